@@ -1,0 +1,16 @@
+// The main sequence from start to exit, init, and the shutdown.
+#pragma once
+
+#include "Varlo.h"
+
+namespace varlo {
+
+void init(Varlo& v);
+// Writes the settings, shows the exit text and scrolls it away; ends the run.
+[[noreturn]] void Callexit(Varlo& v);
+void Roll(Varlo& v);
+// Start-up, greeting, the keyboard loop and the shutdown; ends by throwing
+// ProgramExit (status 0 after a normal quit).
+[[noreturn]] void RunVarlo(Varlo& v);
+
+}  // namespace varlo

@@ -1,0 +1,7 @@
+#include "app/Step.h"
+
+namespace varlo {
+
+void Step(Varlo&) {}
+
+}  // namespace varlo

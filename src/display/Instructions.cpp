@@ -1,0 +1,7 @@
+#include "display/Instructions.h"
+
+namespace varlo {
+
+void ShowInstructions(Varlo&) {}
+
+}  // namespace varlo

@@ -1,0 +1,10 @@
+// The instructions screen, waiting for a key other than "%".
+#pragma once
+
+#include "Varlo.h"
+
+namespace varlo {
+
+void ShowInstructions(Varlo& v);
+
+}  // namespace varlo

@@ -1,0 +1,139 @@
+// Text files as the program knows them: names in one folder matched without
+// regard to case, CR LF line ends, byte 26 as end of text, and a sticky
+// pending error number in place of failures (checked operations turn it into
+// a run-time error, unchecked ones leave it for TakeIoError).
+//
+// Every write goes to a temporary file in the same folder that is renamed
+// over the old file only when complete, so a failed write never destroys it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace varlo {
+
+// Error numbers the file layer leaves pending.
+enum IoError : int {
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kDiskReadError = 100,
+  kDiskWriteError = 101,
+  kInvalidNumber = 106,
+};
+
+// Parses one integer token: optional sign, then decimal digits or "$" and hex
+// digits (either case), within the 32-bit signed range; gives the low 16 bits
+// as signed. False for anything else.
+bool ParseIntToken(std::string_view token, int16_t& value);
+
+class Files;
+
+class TextIn {
+ public:
+  explicit TextIn(Files& files) : files_(files) {}
+  ~TextIn();
+  TextIn(const TextIn&) = delete;
+  TextIn& operator=(const TextIn&) = delete;
+
+  // Opens `name` in the files' folder for reading, matching its case loosely.
+  void Open(std::string_view name);
+  // Skips bytes 0..32 (across lines), then reads a token up to the next byte
+  // of 32 or less; 0 at the end of the text; error 106 for a bad token.
+  int16_t ReadInt();
+  // Bytes up to CR, byte 26 or the end, keeping at most `max` (the rest of
+  // the line is left for SkipLine).
+  std::string ReadText(std::size_t max);
+  // Past the next CR and one LF right after it; stops at the end of text.
+  void SkipLine();
+  // No byte left, or the next byte is 26. Skips nothing.
+  bool Eof();
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  int Peek();  // next byte, or -1 at the end of text (byte 26 included)
+  void Next() { ++pos_; }
+  bool Fill();
+  Files& files_;
+  int fd_ = -1;
+  bool ended_ = false;
+  std::string buf_;
+  std::size_t pos_ = 0;
+};
+
+class TextOut {
+ public:
+  explicit TextOut(Files& files) : files_(files) {}
+  ~TextOut();  // a file never closed is abandoned: the old one stays
+  TextOut(const TextOut&) = delete;
+  TextOut& operator=(const TextOut&) = delete;
+
+  // Creates `name` (replacing any file of that name whatever its case).
+  void Create(std::string_view name);
+  void Write(std::string_view bytes);
+  void WriteInt(long v);
+  void WriteLn();  // CR LF
+  // Completes the file and renames it into place; on any failure the
+  // temporary file is removed and the old file stays as it was.
+  void Close();
+
+ private:
+  void Abandon();
+  void FlushBuffer();
+  Files& files_;
+  int fd_ = -1;
+  std::string name_;
+  std::string tmpPath_;
+  std::string buf_;
+  uint64_t written_ = 0;
+};
+
+class Files {
+ public:
+  enum class Op { Open, Read, Create, Write, Close };
+  // Test seam: called before each operation on `name`; a non-zero result is
+  // the error number the operation fails with. For Write, `offset` is the
+  // number of bytes of the file already written.
+  using Fault = std::function<int(Op op, std::string_view name, uint64_t offset)>;
+
+  explicit Files(std::string folder = ".") : folder_(std::move(folder)) {}
+
+  const std::string& Folder() const { return folder_; }
+  void SetFolder(std::string folder) { folder_ = std::move(folder); }
+  void SetFault(Fault f) { fault_ = std::move(f); }
+
+  int Pending() const { return pending_; }
+  void SetPending(int number) {
+    if (pending_ == 0) pending_ = number;
+  }
+  // The pending error number (0 if none), cleared.
+  int TakeIoError() {
+    int n = pending_;
+    pending_ = 0;
+    return n;
+  }
+  // After a checked operation: a pending error stops the program.
+  void Check(std::string_view place);
+
+  // The name of an existing entry matching `name` without regard to case
+  // (the exact name preferred), or empty.
+  std::string Match(std::string_view name) const;
+  std::string PathOf(std::string_view entry) const;
+  int Inject(Op op, std::string_view name, uint64_t offset = 0) const {
+    return fault_ ? fault_(op, name, offset) : 0;
+  }
+
+ private:
+  std::string folder_;
+  Fault fault_;
+  int pending_ = 0;
+};
+
+// Maps a system errno onto the error numbers above.
+int IoErrorFromErrno(int err, bool writing);
+
+}  // namespace varlo

@@ -1,0 +1,65 @@
+#include "platform/Keyboard.h"
+
+#include "platform/ProgramExit.h"
+
+namespace varlo {
+
+namespace {
+
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kDelete = 127;
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kLineFeed = 10;
+
+void EraseLastEcho(Console& c) {
+  int col = c.CursorCol(), row = c.CursorRow();
+  if (col > 1) {
+    --col;
+  } else if (row > 1) {
+    col = Console::kCols;
+    --row;
+  }
+  c.GotoCell(col, row);
+  c.WriteChar(' ');
+  c.GotoCell(col, row);
+}
+
+}  // namespace
+
+std::string ReadLine(Platform& p) {
+  std::string line;
+  for (;;) {
+    uint8_t k = p.ReadKeyChar();
+    if (k == 0) {
+      p.ReadKeyChar();  // the code of a key without a character: no text
+    } else if (k == kEnter || k == kLineFeed) {
+      p.console.WriteLn();
+      return line;
+    } else if (k == kBackspace || k == kDelete) {
+      if (!line.empty()) {
+        line.pop_back();
+        EraseLastEcho(p.console);
+      }
+    } else if (k >= 32 && line.size() < kMaxLine) {
+      line.push_back(static_cast<char>(k));
+      p.console.WriteChar(k);
+    }
+  }
+}
+
+int16_t ReadIntAnswer(Platform& p, std::string_view place) {
+  for (;;) {
+    std::string line = ReadLine(p);
+    std::size_t start = 0;
+    while (start < line.size() && static_cast<uint8_t>(line[start]) <= 32) ++start;
+    if (start == line.size()) continue;  // only blanks: wait for another line
+    std::size_t end = start;
+    while (end < line.size() && static_cast<uint8_t>(line[end]) > 32) ++end;
+    int16_t value = 0;
+    if (!ParseIntToken(std::string_view(line).substr(start, end - start), value))
+      throw RunError(kInvalidNumber, place);
+    return value;
+  }
+}
+
+}  // namespace varlo

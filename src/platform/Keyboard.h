@@ -1,0 +1,25 @@
+// Line input from the keyboard and the reads built on it: a typed line, a
+// typed integer, a typed text. Shared by every platform, on top of
+// ReadKeyChar and the console.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/Platform.h"
+
+namespace varlo {
+
+constexpr std::size_t kMaxLine = 126;
+
+// One line: typed characters echoed at the cursor, Backspace deletes, Enter
+// ends it and moves the cursor to the next row. At most 126 characters.
+std::string ReadLine(Platform& p);
+
+// Reads an integer answer: blanks and whole blank lines are passed over, the
+// first token is the number, the rest of its line is dropped. A token that is
+// not a number stops the program (run-time error 106 at `place`).
+int16_t ReadIntAnswer(Platform& p, std::string_view place);
+
+}  // namespace varlo

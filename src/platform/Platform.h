@@ -1,0 +1,34 @@
+// The services the program logic runs on: the console model, the keyboard,
+// the speaker, the wait and the text files. The real platform shows the
+// console on the terminal and sounds the speaker; the fake one (tests) keeps
+// a virtual clock, scripted keys and a tone timeline.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Console.h"
+#include "platform/Files.h"
+
+namespace varlo {
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  Console console;
+  Files files;
+
+  // True when a key is waiting; never blocks.
+  virtual bool KeyWaiting() = 0;
+  // Waits for a key and returns its CP437 character, without echo. A key
+  // without a character gives 0, then its code ("H", "P", "M", "K" for the
+  // arrows) on the next call.
+  virtual uint8_t ReadKeyChar() = 0;
+  // A continuous tone of `hz` (> 0) until ToneOff; another ToneOn retunes.
+  virtual void ToneOn(int hz) = 0;
+  virtual void ToneOff() = 0;
+  // Waits `n` units (one unit is a platform setting); 0 returns at once.
+  virtual void Wait(uint16_t n) = 0;
+};
+
+}  // namespace varlo

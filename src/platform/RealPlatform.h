@@ -1,0 +1,34 @@
+// The platform a user meets: the console shown on the terminal through
+// ncursesw, keys from the terminal, the tone through the sound output chosen
+// by VARLO_AUDIO, waits on the monotonic clock.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace varlo {
+
+class RealPlatform : public Platform {
+ public:
+  RealPlatform();
+  ~RealPlatform() override;
+
+  bool KeyWaiting() override;
+  uint8_t ReadKeyChar() override;
+  void ToneOn(int hz) override;
+  void ToneOff() override;
+  void Wait(uint16_t n) override;
+
+  // Shows the console once more, closes the sound output, restores the
+  // terminal and prints the notes kept for stderr. Safe to call twice.
+  void Shutdown();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace varlo

@@ -1,0 +1,50 @@
+#include "platform/fake/FakePlatform.h"
+
+namespace varlo {
+
+void FakePlatform::TypeAt(uint64_t time, std::string_view keys) {
+  for (char c : keys) keys_.push_back(Key{time, static_cast<uint8_t>(c)});
+}
+
+void FakePlatform::Present() {
+  ++presents;
+  if (onPresent) onPresent(*this);
+}
+
+bool FakePlatform::KeyWaiting() {
+  ++polls;
+  Present();
+  if (keys_.empty()) throw ScriptEnded{};
+  if (keys_.front().time <= now) return true;
+  // Nothing to do until the next scripted key: the clock runs on to it.
+  now = keys_.front().time;
+  return false;
+}
+
+uint8_t FakePlatform::ReadKeyChar() {
+  Present();
+  if (keys_.empty()) throw ScriptEnded{};
+  if (keys_.front().time > now) now = keys_.front().time;
+  uint8_t c = keys_.front().ch;
+  keys_.pop_front();
+  return c;
+}
+
+void FakePlatform::ToneOn(int hz) {
+  if (!tones.empty() && tones.back().end == kSounding) {
+    if (tones.back().hz == hz) return;
+    tones.back().end = now;
+  }
+  tones.push_back(Tone{hz, now, kSounding});
+}
+
+void FakePlatform::ToneOff() {
+  if (!tones.empty() && tones.back().end == kSounding) tones.back().end = now;
+}
+
+void FakePlatform::Wait(uint16_t n) {
+  Present();
+  now += n;
+}
+
+}  // namespace varlo

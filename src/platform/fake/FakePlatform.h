@@ -1,0 +1,60 @@
+// The platform for tests: a virtual clock counted in Wait units, keys typed
+// from a script, and every tone recorded on a timeline.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace varlo {
+
+// Thrown when the program polls for a key after the script is used up, so a
+// test of an endless loop ends.
+struct ScriptEnded {};
+
+class FakePlatform : public Platform {
+ public:
+  struct Tone {
+    int hz;
+    uint64_t start, end;  // Wait units; end is kSounding while the tone is on
+    friend bool operator==(const Tone&, const Tone&) = default;
+  };
+  static constexpr uint64_t kSounding = ~0ULL;
+
+  // Keys waiting at once, or arriving at a time on the virtual clock.
+  void Type(std::string_view keys) { TypeAt(now, keys); }
+  void TypeAt(uint64_t time, std::string_view keys);
+  // A key without a character: 0, then its code ('H' up, 'P' down, 'M'
+  // right, 'K' left).
+  void TypeSpecial(char code) { Type(std::string_view("\0", 1)), Type(std::string_view(&code, 1)); }
+  std::size_t KeysLeft() const { return keys_.size(); }
+
+  bool KeyWaiting() override;
+  uint8_t ReadKeyChar() override;
+  void ToneOn(int hz) override;
+  void ToneOff() override;
+  void Wait(uint16_t n) override;
+
+  // Called wherever the real platform would show the console (each wait,
+  // poll and key read), so a test can look at what the user would see.
+  std::function<void(FakePlatform&)> onPresent;
+
+  uint64_t now = 0;
+  std::vector<Tone> tones;
+  uint64_t polls = 0;
+  uint64_t presents = 0;
+
+ private:
+  void Present();
+  struct Key {
+    uint64_t time;
+    uint8_t ch;
+  };
+  std::deque<Key> keys_;
+};
+
+}  // namespace varlo

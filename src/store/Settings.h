@@ -1,0 +1,13 @@
+// The settings file "tempo.cfg": Tempo, InterNote and QuarterNote.
+#pragma once
+
+#include "Varlo.h"
+
+namespace varlo {
+
+// Reads the settings, or sets the defaults and writes them and the demo
+// songs when the file cannot be opened.
+void GetConfig(Varlo& v);
+void PutConfig(Varlo& v);
+
+}  // namespace varlo
