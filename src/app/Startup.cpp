@@ -1,12 +1,70 @@
 #include "app/Startup.h"
 
+#include "app/Step.h"
+#include "compose/Compose.h"
+#include "display/Instructions.h"
+#include "display/Stave.h"
 #include "platform/ProgramExit.h"
+#include "sound/PitchTable.h"
+#include "store/Settings.h"
+#include "store/SongFile.h"
+#include "store/SongStore.h"
 
 namespace varlo {
 
-void init(Varlo&) {}
-void Callexit(Varlo&) { throw ProgramExit{}; }
-void Roll(Varlo&) {}
-void RunVarlo(Varlo& v) { Callexit(v); }
+void init(Varlo& v) {
+  v.console().SetColours(15, 1);
+  v.console().ClearScreen();
+  ClearStore(v);
+  v.Tempo = 1;
+  v.InterNote = 1;
+  v.SongName = "";
+  v.Marker = "";
+  v.MarkerRow = 2;
+  v.LastKey = ' ';
+  BuildPitchTable(v);
+  v.Pitch = 42;
+}
+
+void Roll(Varlo& v) {
+  for (int line = 0; line < 24; ++line) {
+    v.console().WriteLn();
+    for (int i = 0; i < v.Tempo; ++i) v.platform.Wait(100);
+  }
+}
+
+void Callexit(Varlo& v) {
+  static constexpr const char* kExitText[] = {
+      "Varlo v. Beta 3.0",
+      "Adjust Tempo.cfg file to suit your System speed!",
+      "First, load up Tempo.cfg in WordPad.",
+      "then change the 30 in line one to a larger number.",
+      "then save the file as type text.",
+      "then re-run varlo.exe",
+  };
+  v.platform.ToneOff();
+  v.console().ClearScreen();
+  PutConfig(v);
+  for (const char* line : kExitText) {
+    v.console().Write(line);
+    v.console().WriteLn();
+  }
+  Roll(v);
+  throw ProgramExit{0, {}, false};
+}
+
+void RunVarlo(Varlo& v) {
+  init(v);
+  GetConfig(v);
+  StartupLoad(v);
+  DrawStave(v);
+  Compose(v, 4);  // the greeting
+  init(v);
+  GetConfig(v);
+  ShowInstructions(v);
+  DrawStave(v);
+  Step(v);
+  Callexit(v);
+}
 
 }  // namespace varlo
