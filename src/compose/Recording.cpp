@@ -1,14 +1,88 @@
 #include "compose/Recording.h"
 
+#include "app/Startup.h"
+#include "compose/Beep.h"
+#include "platform/Keyboard.h"
+#include "store/Settings.h"
+
 namespace varlo {
 
-// Placeholders until recording is written.
-void Writenote(Varlo&) {}
-void DeleteNote(Varlo&) {}
-void Rest(Varlo&) {}
-void TimeNote(Varlo&) {}
-void NewQuarter(Varlo&) {}
-void Clear(Varlo&) {}
-void NewInit(Varlo&) {}
+namespace {
+
+constexpr BeepTone kWriteBeep{1000, 2000};
+constexpr BeepTone kBackHigh{1000, 1000}, kBackLow{800, 1000};
+constexpr BeepTone kInitHigh{2000, 1000}, kInitLow{400, 1000};
+
+// Back one slot, never below slot 1; the song shortens with it when the
+// recording position was its last slot.
+void StepBack(Varlo& v) {
+  if (v.NotePos == v.SongLength) v.SongLength = Wrap16(v.SongLength - 1);
+  v.NotePos = Wrap16(v.NotePos - 1);
+  if (v.NotePos < 1) v.NotePos = 1;
+}
+
+// On one slot, never past slot 500; the song grows with it.
+void Advance(Varlo& v) {
+  v.NotePos = Wrap16(v.NotePos + 1);
+  if (v.NotePos > kSlots) v.NotePos = kSlots;
+  if (v.NotePos > v.SongLength) v.SongLength = v.NotePos;
+}
+
+int16_t Ask(Varlo& v, std::string_view prompt, std::string_view place) {
+  v.console().Write(prompt);
+  return ReadIntAnswer(v.platform, place);
+}
+
+}  // namespace
+
+// With NotePos 0 (after playing an empty song) there is no slot to record
+// into: the note or rest is lost, and the advance still moves to slot 1.
+void Writenote(Varlo& v) {
+  Beep(v, {kWriteBeep});
+  if (SongSlot* slot = v.Slot(v.NotePos)) {
+    slot->Note = v.Pitch;
+    slot->Duration = v.QuarterNote;
+  }
+  Advance(v);
+}
+
+void DeleteNote(Varlo& v) {
+  Beep(v, {kBackHigh, kBackLow});
+  StepBack(v);
+  // The duration stays: the note becomes a rest of the same length.
+  if (SongSlot* slot = v.Slot(v.NotePos)) slot->Note = 0;
+}
+
+void Rest(Varlo& v) {
+  SongSlot* slot = v.Slot(v.NotePos);
+  if (slot) slot->Note = 0;
+  int16_t duration = Ask(v, "                        Rest Duration? 100-800", "Rest");
+  if (slot) slot->Duration = duration;
+  Advance(v);
+}
+
+void TimeNote(Varlo& v) {
+  Beep(v, {kBackHigh, kBackLow});
+  StepBack(v);
+  int16_t duration = Ask(v, "                            Duration? 1/8=200 W=1600", "TimeNote");
+  if (SongSlot* slot = v.Slot(v.NotePos)) slot->Duration = duration;
+  Advance(v);
+}
+
+void NewQuarter(Varlo& v) {
+  v.QuarterNote = Ask(v, "                      NEW MELODY NOTE DURATION  400", "NewQuarter");
+}
+
+// Tempo and InterNote stay at the 1 that init gives them until NewInit or
+// the next start.
+void Clear(Varlo& v) {
+  init(v);
+}
+
+void NewInit(Varlo& v) {
+  Beep(v, {kInitHigh, kInitLow, kInitHigh, kInitLow, kInitHigh, kInitLow});
+  init(v);
+  GetConfig(v);
+}
 
 }  // namespace varlo
