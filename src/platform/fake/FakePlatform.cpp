@@ -14,14 +14,20 @@ void FakePlatform::Present() {
 bool FakePlatform::KeyWaiting() {
   ++polls;
   Present();
-  if (keys_.empty()) throw ScriptEnded{};
-  if (keys_.front().time <= now) return true;
-  // Nothing to do until the next scripted key: the clock runs on to it.
-  now = keys_.front().time;
+  if (!keys_.empty() && keys_.front().time <= now) return true;
+  // A single empty poll (playback looks once between slots) costs no time.
+  // A loop that only polls waits: the clock runs on to the next key, and a
+  // script with no key left has ended.
+  if (polling_) {
+    if (keys_.empty()) throw ScriptEnded{};
+    now = keys_.front().time;
+  }
+  polling_ = true;
   return false;
 }
 
 uint8_t FakePlatform::ReadKeyChar() {
+  polling_ = false;
   Present();
   if (keys_.empty()) throw ScriptEnded{};
   if (keys_.front().time > now) now = keys_.front().time;
@@ -31,6 +37,7 @@ uint8_t FakePlatform::ReadKeyChar() {
 }
 
 void FakePlatform::ToneOn(int hz) {
+  polling_ = false;
   if (!tones.empty() && tones.back().end == kSounding) {
     if (tones.back().hz == hz) return;
     tones.back().end = now;
@@ -39,10 +46,12 @@ void FakePlatform::ToneOn(int hz) {
 }
 
 void FakePlatform::ToneOff() {
+  polling_ = false;
   if (!tones.empty() && tones.back().end == kSounding) tones.back().end = now;
 }
 
 void FakePlatform::Wait(uint16_t n) {
+  polling_ = false;
   Present();
   now += n;
 }

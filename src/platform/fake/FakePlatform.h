@@ -12,7 +12,7 @@
 
 namespace varlo {
 
-// Thrown when the program polls for a key after the script is used up, so a
+// Thrown when the program waits for a key after the script is used up, so a
 // test of an endless loop ends.
 struct ScriptEnded {};
 
@@ -55,6 +55,7 @@ class FakePlatform : public Platform {
     uint8_t ch;
   };
   std::deque<Key> keys_;
+  bool polling_ = false;  // the last call was an empty KeyWaiting
 };
 
 }  // namespace varlo
