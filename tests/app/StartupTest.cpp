@@ -1,0 +1,144 @@
+#include "app/Startup.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ProgramExit.h"
+#include "platform/fake/FakePlatform.h"
+#include "support/TempFolder.h"
+
+namespace varlo {
+namespace {
+
+class StartupTest : public ::testing::Test {
+ protected:
+  StartupTest() { p.files.SetFolder(folder.path()); }
+  // Runs the whole program; the exit it ends with.
+  ProgramExit Run() {
+    try {
+      RunVarlo(v);
+    } catch (ProgramExit& e) {
+      return e;
+    }
+    ADD_FAILURE() << "RunVarlo returned";
+    return {};
+  }
+  test::TempFolder folder;
+  FakePlatform p;
+  Varlo v{p};
+};
+
+TEST_F(StartupTest, InitSetsTheStartingState) {
+  v.Song[7] = SongSlot{12, 5, SyllableText("la")};
+  v.SongLength = 9;
+  v.NotePos = 3;
+  v.Tempo = 50;
+  v.InterNote = 7;
+  v.QuarterNote = 123;
+  v.SongName = "x.vlo";
+  v.Marker = "M";
+  v.MarkerRow = 9;
+  v.LastKey = 'z';
+  p.console.SetColours(4, 2);
+  p.console.Write("junk");
+  init(v);
+  EXPECT_EQ(v.Song[7].Note, 0);
+  EXPECT_EQ(v.Song[7].Duration, 100);
+  EXPECT_EQ(v.Song[7].Syllable, "");
+  EXPECT_EQ(v.SongLength, 1);
+  EXPECT_EQ(v.NotePos, 1);
+  EXPECT_EQ(v.Tempo, 1);
+  EXPECT_EQ(v.InterNote, 1);
+  EXPECT_EQ(v.QuarterNote, 123);
+  EXPECT_EQ(v.SongName, "");
+  EXPECT_EQ(v.Marker, "");
+  EXPECT_EQ(v.MarkerRow, 2);
+  EXPECT_EQ(v.LastKey, ' ');
+  EXPECT_EQ(v.PitchHz[27], 262);
+  EXPECT_EQ(v.Pitch, 42);
+  EXPECT_EQ(p.console.RowTrimmed(1), "");
+  EXPECT_EQ(p.console.CursorCol(), 1);
+  EXPECT_EQ(p.console.CursorRow(), 1);
+  EXPECT_EQ(p.console.At(80, 25), (Console::Cell{' ', 15, 1}));
+}
+
+TEST_F(StartupTest, RollScrollsTheExitTextAwayWithItsPauses) {
+  for (int16_t tempo : {3, 0, -2}) {
+    FakePlatform f;
+    Varlo w{f};
+    init(w);
+    for (int i = 1; i <= 6; ++i) {
+      f.console.Write("line");
+      f.console.WriteLn();
+    }
+    w.Tempo = tempo;
+    std::vector<std::string> tops;
+    f.onPresent = [&](FakePlatform& g) { tops.push_back(g.console.RowTrimmed(1)); };
+    Roll(w);
+    EXPECT_EQ(f.now, tempo > 0 ? 24u * tempo * 100 : 0u) << tempo;
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(f.console.RowTrimmed(row), "") << row;
+  }
+}
+
+TEST_F(StartupTest, CallexitWritesTheSettingsAndEndsWithStatusZero) {
+  init(v);
+  v.Tempo = 2;
+  p.ToneOn(440);
+  std::vector<std::string> firstRows;
+  p.onPresent = [&](FakePlatform& g) {
+    if (firstRows.empty()) firstRows.push_back(g.console.RowTrimmed(1));
+  };
+  try {
+    Callexit(v);
+    FAIL() << "Callexit returned";
+  } catch (ProgramExit& e) {
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.report, "");
+  }
+  EXPECT_EQ(p.tones.back().end, 0u);  // silenced before anything else
+  EXPECT_EQ(firstRows.at(0), "Varlo v. Beta 3.0");
+  EXPECT_TRUE(folder.Has("tempo.cfg"));
+  EXPECT_EQ(p.now, 24u * 2 * 100);
+}
+
+TEST_F(StartupTest, FirstRunWritesTheFilesGreetsAndQuits) {
+  p.Type("`");   // stops the greeting
+  p.Type("xy");  // the two instructions screens
+  p.Type("q");
+  ProgramExit e = Run();
+  EXPECT_EQ(e.status, 0);
+  for (const char* name : {"tempo.cfg", "Oratel.vlo"}) EXPECT_TRUE(folder.Has(name)) << name;
+  EXPECT_EQ(v.SongLength, 1);
+}
+
+TEST_F(StartupTest, ArrowDismissesBothInstructionsScreens) {
+  p.Type("`");
+  p.TypeSpecial('H');
+  p.Type("q");
+  ProgramExit e = Run();
+  EXPECT_EQ(e.status, 0);
+}
+
+TEST_F(StartupTest, MissingStartSongStopsWithErrorTwo) {
+  folder.Put("tempo.cfg", "30\r\n100\r\n400\r\n");
+  ProgramExit e = Run();
+  EXPECT_EQ(e.status, 2);
+  EXPECT_EQ(e.report, "Runtime error 002 at StartupLoad.");
+}
+
+TEST_F(StartupTest, StartSongFoundWhateverItsCase) {
+  folder.Put("tempo.cfg", "30\r\n100\r\n400\r\n");
+  folder.Put("ORATEL.VLO", "27 100 la\r\n");
+  p.Type("`xyq");
+  EXPECT_EQ(Run().status, 0);
+}
+
+TEST_F(StartupTest, LetterInStartSongStopsWithError106) {
+  folder.Put("tempo.cfg", "30\r\n100\r\n400\r\n");
+  folder.Put("oratel.vlo", "27 1x0 la\r\n");
+  ProgramExit e = Run();
+  EXPECT_EQ(e.status, 106);
+  EXPECT_EQ(e.report, "Runtime error 106 at LoadSlots.");
+}
+
+}  // namespace
+}  // namespace varlo

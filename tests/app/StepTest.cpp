@@ -1,0 +1,157 @@
+#include "app/Step.h"
+
+#include <gtest/gtest.h>
+
+#include "app/Startup.h"
+#include "platform/fake/FakePlatform.h"
+
+namespace varlo {
+namespace {
+
+using Tone = FakePlatform::Tone;
+
+class StepTest : public ::testing::Test {
+ protected:
+  StepTest() {
+    init(v);
+    v.Tempo = 1;
+    v.InterNote = 1;
+  }
+  // Runs the loop over `keys` and a closing "q".
+  void Run(std::string_view keys) {
+    p.Type(keys);
+    p.Type("q");
+    Step(v);
+  }
+  // A song of one note, so each play is one 440 Hz tone on the timeline.
+  void OneNoteSong() {
+    v.Song[1].Note = 36;
+    v.Song[1].Duration = 10;
+  }
+  int Plays() const {
+    int n = 0;
+    for (const Tone& t : p.tones) n += t.hz == 440;
+    return n;
+  }
+  FakePlatform p;
+  Varlo v{p};
+};
+
+TEST_F(StepTest, CursorKeys) {
+  struct Case {
+    std::string keys;
+    int16_t pitch;
+  } cases[] = {
+      {"8", 28},   {"6", 29},   {"4", 25},   {"H", 28},         {"P", 26},
+      {"M", 29},   {"K", 25},   {"hpmk", 27}, {std::string("\0H", 2), 28},
+      {std::string("\0P", 2), 26}, {std::string("\0M", 2), 29}, {std::string("\0K", 2), 25},
+      {"88886", 33}, {std::string("\0\x85", 2), 27},  // a function key moves nothing
+  };
+  for (const Case& c : cases) {
+    FakePlatform f;
+    Varlo w{f};
+    init(w);
+    f.Type(c.keys);
+    f.Type("q");
+    Step(w);
+    EXPECT_EQ(w.Pitch, c.pitch) << testing::PrintToString(c.keys);
+  }
+}
+
+TEST_F(StepTest, CursorIsHeldWithinOneToSixtyOne) {
+  // 13 steps of 2 reach 1; one more uses -1 for that pass, then the cursor is 1.
+  Run(std::string(14, '4'));
+  EXPECT_EQ(v.Pitch, 1);
+  FakePlatform f;
+  Varlo w{f};
+  init(w);
+  f.Type(std::string(14, '4') + "8q");
+  Step(w);
+  EXPECT_EQ(w.Pitch, 2);
+  FakePlatform g;
+  Varlo x{g};
+  init(x);
+  g.Type(std::string(18, '6') + "2");
+  g.TypeAt(1'000'000, "xq");  // "2" also plays the song: this dismisses it
+  Step(x);
+  EXPECT_EQ(x.Pitch, 27);  // Play leaves the cursor at 27
+}
+
+TEST_F(StepTest, SpaceSoundsTheCursorUntilAnotherKey) {
+  p.Type("8 ");
+  p.TypeAt(500, "x");
+  p.TypeAt(600, "q");
+  Step(v);
+  EXPECT_EQ(p.tones, (std::vector<Tone>{{277, 0, 500}}));
+  EXPECT_EQ(v.Pitch, 28);
+}
+
+TEST_F(StepTest, TwoLowersTheCursorThenPlays) {
+  OneNoteSong();
+  p.Type("2");
+  p.TypeAt(1'000'000, "8");  // dismisses the screen and meets no row after Play
+  p.TypeAt(2'000'000, "q");
+  Step(v);
+  EXPECT_EQ(Plays(), 1);
+  EXPECT_EQ(v.Pitch, 27);
+}
+
+TEST_F(StepTest, KeyDismissingPlayIsTestedByTheLastRow) {
+  OneNoteSong();
+  p.Type("@");
+  p.TypeAt(1'000'000, "2");  // plays once more
+  p.TypeAt(2'000'000, "x");
+  p.TypeAt(3'000'000, "q");
+  Step(v);
+  EXPECT_EQ(Plays(), 2);
+  EXPECT_EQ(v.Pitch, 27);
+}
+
+TEST_F(StepTest, QuitKeyDismissingPlayEndsTheLoop) {
+  p.Type("@");
+  p.TypeAt(1'000'000, "Q");
+  Step(v);  // returns: no ScriptEnded
+  EXPECT_EQ(v.LastKey, 'Q');
+}
+
+TEST_F(StepTest, ClearLeavesASpaceThatSoundsTheCursorAtFortyTwo) {
+  for (std::string_view key : {"-", "I"}) {
+    FakePlatform f;
+    Varlo w{f};
+    init(w);
+    f.Type(key);
+    f.TypeAt(1'000'000, "q");
+    Step(w);
+    ASSERT_FALSE(f.tones.empty()) << key;
+    EXPECT_EQ(f.tones.back().hz, 622) << key;
+    EXPECT_EQ(f.tones.back().end, 1'000'000u) << key;  // sounds until the next key
+    EXPECT_EQ(w.Pitch, 42) << key;
+  }
+}
+
+TEST_F(StepTest, LettersInEitherCaseOrExactly) {
+  // "W" and "w" record a note; "Z" and "V" transform only in upper case.
+  struct Case {
+    std::string_view key;
+    int16_t songLength;
+  } cases[] = {{"W", 2}, {"w", 2}, {"x", 1}};
+  for (const Case& c : cases) {
+    FakePlatform f;
+    Varlo w{f};
+    init(w);
+    f.Type(c.key);
+    f.Type("q");
+    Step(w);
+    EXPECT_EQ(w.SongLength, c.songLength) << c.key;
+  }
+}
+
+TEST_F(StepTest, EveryPassRedrawsTheStaveWithTheCursorMarker) {
+  Run("8");
+  // 277 Hz is C sharp: the marker stands between the staves.
+  EXPECT_NE(p.console.Row(v.MarkerRow).find('C'), std::string::npos);
+  EXPECT_EQ(p.tones, std::vector<Tone>{});
+}
+
+}  // namespace
+}  // namespace varlo

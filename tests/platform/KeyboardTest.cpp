@@ -1,0 +1,70 @@
+#include "platform/Keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ProgramExit.h"
+#include "platform/fake/FakePlatform.h"
+
+namespace varlo {
+namespace {
+
+TEST(KeyboardTest, LineEchoesEditsAndEndsOnEnter) {
+  FakePlatform p;
+  p.console.GotoCell(5, 3);
+  p.Type("abx\bc");
+  p.TypeSpecial('K');  // an arrow key types nothing
+  p.Type("d\r");
+  EXPECT_EQ(ReadLine(p), "abcd");
+  EXPECT_EQ(p.console.RowTrimmed(3), "    abcd");
+  EXPECT_EQ(p.console.CursorRow(), 4);
+  EXPECT_EQ(p.console.CursorCol(), 1);
+}
+
+TEST(KeyboardTest, BackspaceOnAnEmptyLineAndAtColumnOne) {
+  FakePlatform p;
+  p.console.GotoCell(79, 1);
+  p.Type("\b\bxyz\b\b\r");
+  EXPECT_EQ(ReadLine(p), "x");
+  EXPECT_EQ(p.console.RowTrimmed(1).substr(78), "x");
+  EXPECT_EQ(p.console.RowTrimmed(2), "");
+}
+
+TEST(KeyboardTest, LineHoldsAtMost126Characters) {
+  FakePlatform p;
+  p.Type(std::string(130, 'a') + "\r");
+  EXPECT_EQ(ReadLine(p), std::string(126, 'a'));
+}
+
+TEST(KeyboardTest, IntegerAnswers) {
+  struct Case {
+    std::string typed;
+    int16_t value;
+  } cases[] = {
+      {"42\r", 42},         {"  -7 rest\r", -7},    {"+3\r", 3},      {"$1f\r", 31},
+      {"$FFFF\r", -1},      {"70000\r", 4464},      {"-32769\r", 32767},
+      {"\r   \r12\r", 12},  // lines of only blanks wait for another
+  };
+  for (const Case& c : cases) {
+    FakePlatform p;
+    p.Type(c.typed);
+    EXPECT_EQ(ReadIntAnswer(p, "Rest"), c.value) << testing::PrintToString(c.typed);
+    EXPECT_EQ(p.KeysLeft(), 0u) << testing::PrintToString(c.typed);
+  }
+}
+
+TEST(KeyboardTest, AnswerThatIsNotANumberStopsTheProgram) {
+  for (std::string typed : {"abc\r", "12x\r", "-\r", "$\r", "$g\r"}) {
+    FakePlatform p;
+    p.Type(typed);
+    try {
+      ReadIntAnswer(p, "TimeNote");
+      ADD_FAILURE() << typed;
+    } catch (ProgramExit& e) {
+      EXPECT_EQ(e.status, 106);
+      EXPECT_EQ(e.report, "Runtime error 106 at TimeNote.");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varlo
