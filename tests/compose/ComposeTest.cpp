@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "compose/Compose.h"
+#include "compose/ComposeFixture.h"
+
+namespace varlo {
+namespace {
+
+using test::ComposeFixture;
+using test::Tone;
+
+class ComposeTest : public ComposeFixture {};
+
+TEST_F(ComposeTest, CodesWithoutACommandChangeNothing) {
+  LayNotes({27, 0, -1, 61, 32767});
+  v.Song[2].Syllable = "la";
+  v.SongLength = 5;
+  v.NotePos = 3;
+  v.Pitch = 33;
+  v.QuarterNote = 250;
+  v.RandomState = 7;
+  v.LastKey = 'x';
+  p.console.Write("before");
+  p.Type("W");
+  const std::vector<test::NoteDuration> song = Slots(kSlots);
+  const uint64_t screen = p.console.Version();
+  for (int16_t code : {0, 10, 29, -1, 100, 32767, -32768}) {
+    Compose(v, code);
+    EXPECT_EQ(Slots(kSlots), song) << code;
+    EXPECT_EQ(v.Song[2].Syllable, "la") << code;
+    EXPECT_EQ(v.SongLength, 5) << code;
+    EXPECT_EQ(v.NotePos, 3) << code;
+    EXPECT_EQ(v.Pitch, 33) << code;
+    EXPECT_EQ(v.Tempo, 1) << code;
+    EXPECT_EQ(v.InterNote, 1) << code;
+    EXPECT_EQ(v.QuarterNote, 250) << code;
+    EXPECT_EQ(v.RandomState, 7u) << code;
+    EXPECT_EQ(v.LastKey, 'x') << code;
+    EXPECT_EQ(p.console.Version(), screen) << code;
+    EXPECT_TRUE(p.tones.empty()) << code;
+    EXPECT_EQ(p.now, 0u) << code;
+    EXPECT_EQ(p.KeysLeft(), 1u) << code;
+  }
+}
+
+struct BeepCase {
+  int16_t code;
+  std::vector<Tone> tones;
+};
+
+// Every command that asks nothing: its announcing beep is the only sound and
+// the only time spent, ends in silence, and no waiting key is read.
+TEST_F(ComposeTest, BeepsOfTheCommandsThatAskNothing) {
+  const std::vector<Tone> random = {{440, 0, 440}};
+  const BeepCase cases[] = {
+      {1, {{1000, 0, 2000}}},
+      {2, {{1000, 0, 1000}, {800, 1000, 2000}}},
+      {7, {}},
+      {8, {}},
+      {9, {}},
+      {11, {}},
+      {12, {}},
+      {13, {}},
+      {14, {{1000, 0, 1000}}},
+      {15, random},
+      {16, random},
+      {17, random},
+      {18, random},
+      {19, random},
+      {20, random},
+      {21, random},
+      {24, {{4000, 0, 440}}},
+      {25, {{2000, 0, 440}}},
+      {28,
+       {{2000, 0, 1000},
+        {400, 1000, 2000},
+        {2000, 2000, 3000},
+        {400, 3000, 4000},
+        {2000, 4000, 5000},
+        {400, 5000, 6000}}},
+  };
+  folder.Put("tempo.cfg", "30 x\r\n100 y\r\n400 z\r\n");
+  for (const BeepCase& c : cases) {
+    FakePlatform f;
+    Varlo w(f);
+    w.files().SetFolder(folder.path());
+    init(w);
+    for (int i = 1; i <= 20; ++i) w.Song[i] = {static_cast<int16_t>(20 + i), 200, {}};
+    w.SongLength = 20;
+    w.NotePos = 20;
+    f.Type("xyz");
+    Compose(w, c.code);
+    EXPECT_EQ(f.tones, c.tones) << c.code;
+    EXPECT_EQ(f.now, c.tones.empty() ? 0 : c.tones.back().end) << c.code;
+    EXPECT_EQ(f.KeysLeft(), 3u) << c.code;
+  }
+}
+
+TEST_F(ComposeTest, TransformationsWriteNothingOnTheScreen) {
+  LayNotes({27, 30, 32, 0, 35, 36, 37, 38, 39, 40});
+  v.SongLength = 10;
+  p.console.GotoCell(5, 7);
+  const uint64_t screen = p.console.Version();
+  for (int16_t code : {8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 24, 25}) {
+    Compose(v, code);
+    EXPECT_EQ(p.console.Version(), screen) << code;
+    EXPECT_EQ(p.console.CursorCol(), 5) << code;
+    EXPECT_EQ(p.console.CursorRow(), 7) << code;
+  }
+}
+
+TEST_F(ComposeTest, PlayCodeSoundsTheSongAndLeavesTheCursorAt27) {
+  v.Tempo = 1;
+  v.InterNote = 10;
+  Lay({{36, 50}});
+  v.Pitch = 50;
+  p.TypeAt(1'000'000, "x");
+  Compose(v, 4);
+  EXPECT_EQ(p.tones, (std::vector<Tone>{{440, 0, 50}}));
+  EXPECT_EQ(v.Pitch, 27);
+  EXPECT_EQ(v.LastKey, 'x');
+}
+
+}  // namespace
+}  // namespace varlo

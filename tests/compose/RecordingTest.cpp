@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "compose/Compose.h"
+#include "compose/ComposeFixture.h"
+#include "compose/Recording.h"
+#include "platform/ProgramExit.h"
+
+namespace varlo {
+namespace {
+
+using test::ComposeFixture;
+using test::NoteDuration;
+using test::Tone;
+
+const std::string kRestPrompt = std::string(24, ' ') + "Rest Duration? 100-800";
+const std::string kTimePrompt = std::string(28, ' ') + "Duration? 1/8=200 W=1600";
+const std::string kQuarterPrompt = std::string(22, ' ') + "NEW MELODY NOTE DURATION  400";
+
+class ComposeRecordingTest : public ComposeFixture {
+ protected:
+  void WriteAt(int16_t pitch) {
+    v.Pitch = pitch;
+    Compose(v, 1);
+  }
+  void At(int16_t notePos, int16_t songLength) {
+    v.NotePos = notePos;
+    v.SongLength = songLength;
+  }
+};
+
+TEST_F(ComposeRecordingTest, WriteThreeDeleteOneWriteAgain) {
+  v.QuarterNote = 250;
+  WriteAt(27);
+  WriteAt(30);
+  WriteAt(32);
+  EXPECT_EQ(Slots(4), (std::vector<NoteDuration>{{27, 250}, {30, 250}, {32, 250}, {0, 100}}));
+  EXPECT_EQ(v.NotePos, 4);
+  EXPECT_EQ(v.SongLength, 4);
+  EXPECT_EQ(v.Pitch, 32);
+
+  Compose(v, 2);
+  EXPECT_EQ(Slots(4), (std::vector<NoteDuration>{{27, 250}, {30, 250}, {0, 250}, {0, 100}}));
+  EXPECT_EQ(v.NotePos, 3);
+  EXPECT_EQ(v.SongLength, 3);
+
+  WriteAt(35);
+  EXPECT_EQ(Slots(4), (std::vector<NoteDuration>{{27, 250}, {30, 250}, {35, 250}, {0, 100}}));
+  EXPECT_EQ(v.NotePos, 4);
+  EXPECT_EQ(v.SongLength, 4);
+  EXPECT_TRUE(EmptyFrom(4));
+  EXPECT_EQ(p.tones, (std::vector<Tone>{{1000, 0, 2000},
+                                        {1000, 2000, 4000},
+                                        {1000, 4000, 6000},
+                                        {1000, 6000, 7000},
+                                        {800, 7000, 8000},
+                                        {1000, 8000, 10000}}));
+}
+
+TEST_F(ComposeRecordingTest, RecordingKeepsTheSyllableOfTheSlot) {
+  v.Song[1].Syllable = "  Hap";
+  v.Song[2].Syllable = "py";
+  v.Song[3].Syllable = "birth";
+  WriteAt(30);
+  p.Type("300\r");
+  Compose(v, 3);
+  Compose(v, 2);
+  EXPECT_EQ(v.Song[1].Syllable, "  Hap");
+  EXPECT_EQ(v.Song[2].Syllable, "py");
+  EXPECT_EQ(v.Song[3].Syllable, "birth");
+}
+
+TEST_F(ComposeRecordingTest, DeleteInsideTheSongKeepsItsLength) {
+  LayNotes({27, 28, 29, 30, 31}, 300);
+  At(3, 6);
+  Compose(v, 2);
+  EXPECT_EQ(Notes(5), (std::vector<int16_t>{27, 0, 29, 30, 31}));
+  EXPECT_EQ(v.Song[2].Duration, 300);
+  EXPECT_EQ(v.NotePos, 2);
+  EXPECT_EQ(v.SongLength, 6);
+}
+
+TEST_F(ComposeRecordingTest, DeleteAfterInitThenPlayThenWriteRecordsNothing) {
+  Compose(v, 2);
+  EXPECT_EQ(v.NotePos, 1);
+  EXPECT_EQ(v.SongLength, 0);
+  EXPECT_TRUE(EmptyFrom(1));
+
+  p.Type("x");
+  Compose(v, 4);
+  EXPECT_EQ(v.NotePos, 0);
+  EXPECT_EQ(p.tones.size(), 2u);  // the two beeps of the delete only
+
+  WriteAt(36);
+  EXPECT_TRUE(EmptyFrom(1));
+  EXPECT_EQ(v.NotePos, 1);
+  EXPECT_EQ(v.SongLength, 1);
+  EXPECT_EQ(p.tones.size(), 3u);
+  EXPECT_EQ(p.tones.back().hz, 1000);
+  EXPECT_EQ(p.tones.back().end - p.tones.back().start, 2000u);
+}
+
+TEST_F(ComposeRecordingTest, RestAtNotePosZeroIsLostButStillAsked) {
+  At(0, 0);
+  p.Type("300\r");
+  Compose(v, 3);
+  EXPECT_EQ(p.KeysLeft(), 0u);
+  EXPECT_TRUE(EmptyFrom(1));
+  EXPECT_EQ(v.NotePos, 1);
+  EXPECT_EQ(v.SongLength, 1);
+}
+
+TEST_F(ComposeRecordingTest, TheSongIsFullAtSlot500) {
+  At(500, 500);
+  v.Song[499] = {40, 400, {}};
+  WriteAt(36);
+  WriteAt(38);
+  EXPECT_EQ(v.Song[500].Note, 38);
+  EXPECT_EQ(v.Song[499].Note, 40);
+  EXPECT_EQ(v.NotePos, 500);
+  EXPECT_EQ(v.SongLength, 500);
+
+  p.Type("250\r");
+  Compose(v, 3);
+  EXPECT_EQ((NoteDuration{v.Song[500].Note, v.Song[500].Duration}), (NoteDuration{0, 250}));
+  EXPECT_EQ(v.NotePos, 500);
+  EXPECT_EQ(v.SongLength, 500);
+
+  // The re-time steps back first, so it reaches slot 499.
+  p.Type("777\r");
+  Compose(v, 26);
+  EXPECT_EQ((NoteDuration{v.Song[499].Note, v.Song[499].Duration}), (NoteDuration{40, 777}));
+  EXPECT_EQ(v.Song[500].Duration, 250);
+  EXPECT_EQ(v.NotePos, 500);
+  EXPECT_EQ(v.SongLength, 500);
+}
+
+TEST_F(ComposeRecordingTest, RestPromptsOnTheCursorLineAndRecordsTheAnswer) {
+  Lay({{27, 400}, {30, 400}});
+  At(2, 2);
+  p.console.GotoCell(1, 12);
+  p.Type("250\r");
+  Compose(v, 3);
+  EXPECT_EQ(p.console.RowTrimmed(12), kRestPrompt + "250");
+  EXPECT_EQ(p.console.CursorRow(), 13);
+  EXPECT_EQ(p.console.CursorCol(), 1);
+  EXPECT_EQ(Slots(3), (std::vector<NoteDuration>{{27, 400}, {0, 250}, {0, 100}}));
+  EXPECT_EQ(v.NotePos, 3);
+  EXPECT_EQ(v.SongLength, 3);
+  EXPECT_TRUE(p.tones.empty());
+}
+
+struct AnswerCase {
+  const char* typed;
+  int16_t value;
+};
+
+// Answers are kept as typed, without a range check; blank lines are passed
+// over and the rest of the answer's line is dropped.
+TEST_F(ComposeRecordingTest, AnswersAreSixteenBitValuesAsTyped) {
+  const AnswerCase cases[] = {
+      {"0\r", 0},      {"-5\r", -5},        {"70000\r", 4464},
+      {"$FFFF\r", -1}, {"32768\r", -32768}, {"   \r\r  300 and more\r", 300},
+  };
+  for (const AnswerCase& c : cases) {
+    At(5, 5);
+    v.Song[5].Note = 36;
+    p.Type(c.typed);
+    Compose(v, 3);
+    EXPECT_EQ(v.Song[5].Duration, c.value) << c.typed;
+    EXPECT_EQ(v.Song[5].Note, 0) << c.typed;
+
+    At(5, 5);
+    v.Song[4].Note = 36;
+    p.Type(c.typed);
+    Compose(v, 26);
+    EXPECT_EQ(v.Song[4].Duration, c.value) << c.typed;
+    EXPECT_EQ(v.Song[4].Note, 36) << c.typed;
+
+    p.Type(c.typed);
+    Compose(v, 27);
+    EXPECT_EQ(v.QuarterNote, c.value) << c.typed;
+    EXPECT_EQ(p.KeysLeft(), 0u) << c.typed;
+  }
+}
+
+TEST_F(ComposeRecordingTest, TimeNoteBeepsAsksAndRetimesTheLastSlot) {
+  At(5, 5);
+  WriteAt(36);
+  p.tones.clear();
+  p.now = 0;
+  p.console.GotoCell(1, 20);
+  p.Type("1600\r");
+  Compose(v, 26);
+  EXPECT_EQ(p.tones, (std::vector<Tone>{{1000, 0, 1000}, {800, 1000, 2000}}));
+  EXPECT_EQ(p.console.RowTrimmed(20), kTimePrompt + "1600");
+  EXPECT_EQ((NoteDuration{v.Song[5].Note, v.Song[5].Duration}), (NoteDuration{36, 1600}));
+  EXPECT_EQ(v.NotePos, 6);
+  EXPECT_EQ(v.SongLength, 6);
+}
+
+struct TimeNoteCase {
+  int16_t notePos, songLength;  // before
+  int slot;                     // the slot that gets the duration
+  int16_t notePosAfter, songLengthAfter;
+};
+
+TEST_F(ComposeRecordingTest, TimeNoteStepsBackAndAdvancesAgain) {
+  const TimeNoteCase cases[] = {
+      {1, 1, 1, 2, 2},  // right after init
+      {0, 0, 1, 2, 2},  // after playing an empty song
+      {1, 0, 1, 2, 2},  // after a delete right after init
+      {6, 6, 5, 6, 6},  // ordinary use
+      {3, 7, 2, 3, 7},  // inside the song
+      {500, 500, 499, 500, 500},
+  };
+  for (const TimeNoteCase& c : cases) {
+    init(v);
+    At(c.notePos, c.songLength);
+    p.Type("123\r");
+    Compose(v, 26);
+    EXPECT_EQ(v.Song[c.slot].Duration, 123) << c.notePos << "/" << c.songLength;
+    EXPECT_EQ(v.NotePos, c.notePosAfter) << c.notePos << "/" << c.songLength;
+    EXPECT_EQ(v.SongLength, c.songLengthAfter) << c.notePos << "/" << c.songLength;
+    int changed = 0;
+    for (int i = 1; i <= kSlots; ++i) changed += v.Song[i].Duration != 100;
+    EXPECT_EQ(changed, 1) << c.notePos << "/" << c.songLength;
+  }
+}
+
+TEST_F(ComposeRecordingTest, NewQuarterSetsTheDurationOfLaterNotesOnly) {
+  Lay({{27, 400}});
+  At(2, 2);
+  p.console.GotoCell(1, 24);
+  p.Type("800\r");
+  Compose(v, 27);
+  EXPECT_EQ(p.console.RowTrimmed(24), kQuarterPrompt + "800");
+  EXPECT_EQ(v.QuarterNote, 800);
+  EXPECT_EQ(v.Song[1].Duration, 400);
+  EXPECT_EQ(v.NotePos, 2);
+  EXPECT_EQ(v.SongLength, 2);
+  WriteAt(30);
+  EXPECT_EQ(v.Song[2].Duration, 800);
+  EXPECT_EQ(p.tones.size(), 1u);  // the write's beep; the question has none
+}
+
+TEST_F(ComposeRecordingTest, ANonNumberEndsTheProgramWithError106) {
+  const std::pair<int16_t, const char*> cases[] = {
+      {3, "Runtime error 106 at Rest."},
+      {26, "Runtime error 106 at TimeNote."},
+      {27, "Runtime error 106 at NewQuarter."},
+  };
+  for (auto [code, report] : cases) {
+    p.Type("  \rabc\r");
+    try {
+      Compose(v, code);
+      ADD_FAILURE() << code << " returned";
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.status, 106) << code;
+      EXPECT_EQ(e.report, report) << code;
+    }
+  }
+}
+
+TEST_F(ComposeRecordingTest, ClearRunsInitAndKeepsTheQuarterNote) {
+  LayNotes({27, 30, 32});
+  v.Song[2].Syllable = "la";
+  At(4, 4);
+  v.Tempo = 30;
+  v.InterNote = 100;
+  v.QuarterNote = 250;
+  v.RandomState = 12345;
+  v.LastKey = '-';
+  Compose(v, 7);
+  EXPECT_TRUE(EmptyFrom(1));
+  EXPECT_EQ(v.NotePos, 1);
+  EXPECT_EQ(v.SongLength, 1);
+  EXPECT_EQ(v.Pitch, 42);
+  EXPECT_EQ(v.LastKey, ' ');
+  EXPECT_EQ(v.Tempo, 1);
+  EXPECT_EQ(v.InterNote, 1);
+  EXPECT_EQ(v.QuarterNote, 250);
+  EXPECT_EQ(v.RandomState, 12345u);
+  EXPECT_TRUE(p.tones.empty());
+  EXPECT_FALSE(folder.Has("tempo.cfg"));
+}
+
+TEST_F(ComposeRecordingTest, NewInitRestoresTheSettingsFromTheFile) {
+  folder.Put("tempo.cfg", "45 (tempo)\r\n77 (internote)\r\n333 (quarter)\r\n");
+  LayNotes({27, 30, 32});
+  At(4, 4);
+  v.Tempo = 1;
+  v.InterNote = 1;
+  v.QuarterNote = 250;
+  v.RandomState = 12345;
+  Compose(v, 28);
+  EXPECT_TRUE(EmptyFrom(1));
+  EXPECT_EQ(v.NotePos, 1);
+  EXPECT_EQ(v.SongLength, 1);
+  EXPECT_EQ(v.Pitch, 42);
+  EXPECT_EQ(v.LastKey, ' ');
+  EXPECT_EQ(v.Tempo, 45);
+  EXPECT_EQ(v.InterNote, 77);
+  EXPECT_EQ(v.QuarterNote, 333);
+  EXPECT_EQ(v.RandomState, 12345u);
+  EXPECT_EQ(p.now, 6000u);
+}
+
+}  // namespace
+}  // namespace varlo
