@@ -1,12 +1,27 @@
 #include "store/DemoSongs.h"
 
+#include <string>
+
+#include "platform/ProgramExit.h"
+
 namespace varlo {
 
-// Placeholders until the demo songs are written.
-const std::vector<DemoSong>& DemoSongs() {
-  static const std::vector<DemoSong> songs;
-  return songs;
+void MakeDummy(Varlo& v) {
+  for (const DemoSong& song : DemoSongs()) {
+    TextOut file(v.files());
+    file.Create(song.name);
+    for (std::string_view line : song.lines) {
+      file.Write(line);
+      file.WriteLn();
+    }
+    file.Close();
+    if (v.files().TakeIoError() != 0) {
+      std::string message = "Error in Opening File " + std::string(song.name);
+      v.console().Write(message);
+      v.console().WriteLn();
+      throw ProgramExit{4, message, true};
+    }
+  }
 }
-void MakeDummy(Varlo&) {}
 
 }  // namespace varlo
