@@ -1,0 +1,172 @@
+#include "platform/sound/SdlOutput.h"
+
+#include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "platform/sound/ChangeQueue.h"
+#include "platform/sound/Synth.h"
+
+namespace varlo {
+
+namespace {
+
+constexpr int kBufferFrames = 512;
+// How far ahead of the sample being rendered a change arriving now is
+// placed: two buffers and a margin, so that it is always queued before its
+// sample is rendered, and placed exactly rather than at a buffer's start.
+constexpr int64_t kLead = 2 * kBufferFrames + 256;
+// A device whose clock runs slower than ours falls behind; beyond this lag
+// the next silence is shortened to catch up.
+constexpr int64_t kMaxLag = kSampleRate / 10;
+
+int64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+}
+
+void SleepUntil(int64_t ns) {
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+  ts.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
+class SdlOutput : public SoundOutput {
+ public:
+  explicit SdlOutput(int64_t startNs) : startNs_(startNs) {}
+  ~SdlOutput() override { Shut(); }
+
+  bool Open(std::string& reason) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Varlo");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      reason = SDL_GetError();
+      return false;
+    }
+    initialised_ = true;
+    // A file has no clock of its own: the callback paces it by ours, so the
+    // driver's own approximate delay is not wanted.
+    const char* driver = SDL_GetCurrentAudioDriver();
+    paced_ = driver != nullptr && std::string_view(driver) == "disk";
+    if (paced_) setenv("SDL_DISKAUDIODELAY", "0", 0);
+
+    SDL_AudioSpec want{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = kBufferFrames;
+    want.callback = &SdlOutput::Callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the device takes.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) {
+      reason = SDL_GetError();
+      return false;
+    }
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+  }
+
+  void SetTone(int hz, int64_t timeNs) override {
+    if (device_ == 0) return;
+    const ToneChange change{SampleAt(timeNs - startNs_), hz};
+    // A full ring (a stalled device) keeps only the latest change waiting.
+    if (Flush() && queue_.Push(change)) return;
+    overflow_ = change;
+  }
+
+  // Lets the last change and the stop ramp reach the device before it is
+  // closed, unless the device has stalled.
+  void Close(int64_t timeNs) override {
+    if (device_ == 0) return;
+    SetTone(0, timeNs);
+    const int64_t until = SampleAt(timeNs - startNs_) + Synth::kRampSamples + 2 * kBufferFrames;
+    const int64_t deadline = NowNs() + 300'000'000;
+    while ((!Flush() || rendered_.load(std::memory_order_acquire) < until) && NowNs() < deadline) {
+      SleepUntil(NowNs() + 2'000'000);
+    }
+    Shut();
+  }
+
+ private:
+  bool Flush() {
+    if (overflow_ && queue_.Push(*overflow_)) overflow_.reset();
+    return !overflow_;
+  }
+
+  void Shut() {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    initialised_ = false;
+  }
+
+  static void Callback(void* self, Uint8* stream, int len) {
+    auto* floats = reinterpret_cast<float*>(stream);
+    static_cast<SdlOutput*>(self)->Fill(
+        std::span(floats, static_cast<size_t>(len) / sizeof(float)));
+  }
+
+  // On the audio thread. Output sample p carries clock sample p - offset_.
+  void Fill(std::span<float> out) {
+    const int64_t now = SampleAt(NowNs() - startNs_);
+    if (!started_) {
+      // Signals are the program thread's business.
+      sigset_t all;
+      sigfillset(&all);
+      pthread_sigmask(SIG_BLOCK, &all, nullptr);
+      // Changes made before the device started are kept, not squashed.
+      const ToneChange* first = queue_.Front();
+      offset_ = kLead - (first != nullptr && first->sample < now ? first->sample : now);
+      started_ = true;
+    }
+    const auto size = static_cast<int64_t>(out.size());
+    const int64_t lead = now + offset_ - position_;
+    if (paced_) {
+      if (lead < kLead) SleepUntil(startNs_ + NsAt(position_ + kLead - offset_));
+    } else if (lead < size + 32) {
+      offset_ += kLead - lead;  // the device runs ahead of our clock
+    } else if (lead > kLead + kMaxLag && synth_.Silent() && queue_.Front() == nullptr) {
+      offset_ -= lead - kLead;  // the device runs behind: shorten this silence
+    }
+    RenderQueued(synth_, queue_, position_, offset_, out);
+    position_ += size;
+    rendered_.store(position_ - offset_, std::memory_order_release);
+  }
+
+  // Program thread.
+  const int64_t startNs_;
+  SDL_AudioDeviceID device_ = 0;
+  bool initialised_ = false;
+  bool paced_ = false;
+  std::optional<ToneChange> overflow_;
+  // Shared.
+  ChangeQueue queue_;
+  std::atomic<int64_t> rendered_{0};  // clock sample up to which output is rendered
+  // Audio thread.
+  Synth synth_;
+  bool started_ = false;
+  int64_t position_ = 0;
+  int64_t offset_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<SoundOutput> OpenSdlOutput(int64_t nowNs, std::string& reason) {
+  auto output = std::make_unique<SdlOutput>(nowNs);
+  if (!output->Open(reason)) return nullptr;
+  return output;
+}
+
+}  // namespace varlo
