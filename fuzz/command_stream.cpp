@@ -1,0 +1,66 @@
+// Arbitrary keys into the keyboard loop, the answers to its prompts coming
+// from the same keys, in a folder with the settings and two songs to load.
+// The state is checked at every wait, poll and key read.
+#include <cstdint>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "app/Startup.h"
+#include "app/Step.h"
+#include "display/Stave.h"
+#include "store/Settings.h"
+
+namespace varlo::fuzz {
+namespace {
+
+constexpr std::string_view kSettings =
+    "30 (tempo adjustment - 300 for 2 Ghz)\r\n"
+    "100 (microscopic internote timing)\r\n"
+    "400 (400 is standard duration of a quarter note)\r\n";
+// A short song with syllables, and one that restarts until the backquote.
+constexpr std::string_view kSong = "27 400 Twin\r\n34 400 kle\r\n0 200\r\n36 800  star\r\n0 100\r\n";
+constexpr std::string_view kLoop = "30 100 la\r\n32 100 li\r\n0 100\r\n-1 100\r\n";
+
+// Enough for a few hundred keys and a few played songs.
+constexpr uint64_t kPresents = 100'000;
+constexpr uint64_t kCellWrites = 3'000'000;
+
+}  // namespace
+}  // namespace varlo::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace varlo;
+  using namespace varlo::fuzz;
+  Scratch& folder = Scratch::Get();
+  folder.Empty();
+  folder.Put("tempo.cfg", kSettings);
+  folder.Put("song.vlo", kSong);
+  folder.Put("Loop.vlo", kLoop);
+
+  FakePlatform p;
+  p.files.SetFolder(folder.path());
+  Varlo v{p};
+  p.onPresent = [&v](FakePlatform& f) {
+    if (f.presents > kPresents || f.console.Version() > kCellWrites) throw BudgetSpent{};
+    CheckState(v);
+  };
+  p.Type(std::string_view(reinterpret_cast<const char*>(data), size));
+  bool quit = false;
+  auto exit = RunToEnd([&] {
+    init(v);
+    GetConfig(v);
+    DrawStave(v);
+    Step(v);
+    quit = true;
+    CheckState(v);
+    Callexit(v);
+  });
+  if (quit) {
+    // The exit scroll may use up the budget; otherwise it ends with status 0.
+    Require(!exit || exit->status == 0, "the quit did not end with status 0");
+  } else {
+    RequireInvalidNumber(exit);
+  }
+  Require(!folder.HasStrayTemporary(), "a write left its temporary file");
+  return 0;
+}

@@ -1,0 +1,106 @@
+// Arbitrary keys into the keyboard line reads. The first byte chooses the
+// read: typed lines, or typed integers, each checked against the lines the
+// same keys give and a reading of their number made here.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "platform/Keyboard.h"
+
+namespace varlo::fuzz {
+namespace {
+
+// The lines the keys give, up to the last complete one.
+std::vector<std::string> TypedLines(std::string_view keys) {
+  FakePlatform p;
+  p.Type(keys);
+  std::vector<std::string> lines;
+  RunToEnd([&] {
+    for (;;) {
+      lines.push_back(ReadLine(p));
+      const std::string& line = lines.back();
+      Require(line.size() <= kMaxLine, "a typed line of more than 126 characters");
+      for (char c : line) Require(static_cast<uint8_t>(c) >= 32, "a control byte in a typed line");
+      const Console& c = p.console;
+      Require(c.CursorCol() == 1, "a typed line did not end at column 1");
+      Require(c.CursorRow() >= 1 && c.CursorRow() <= Console::kRows, "cursor off the screen");
+    }
+  });
+  return lines;
+}
+
+// The number of a line's first token: an optional sign, then decimal digits
+// or "$" and hex digits, within the 32-bit signed range, as its low 16 bits.
+// Empty for a line of blanks; nullopt inside for an invalid number.
+std::optional<std::optional<int16_t>> Answer(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && static_cast<uint8_t>(line[i]) <= 32) ++i;
+  if (i == line.size()) return std::nullopt;
+  std::size_t end = i;
+  while (end < line.size() && static_cast<uint8_t>(line[end]) > 32) ++end;
+  std::string_view token = line.substr(i, end - i);
+  bool negative = false;
+  if (token[0] == '+' || token[0] == '-') {
+    negative = token[0] == '-';
+    token.remove_prefix(1);
+  }
+  int base = 10;
+  if (!token.empty() && token[0] == '$') {
+    base = 16;
+    token.remove_prefix(1);
+  }
+  if (token.empty()) return std::optional<int16_t>();
+  int64_t value = 0;
+  for (char c : token) {
+    int d = c >= '0' && c <= '9'   ? c - '0'
+            : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
+            : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+    if (d < 0) return std::optional<int16_t>();
+    value = value * base + d;
+    if (value > (int64_t{1} << 31)) return std::optional<int16_t>();
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) return std::optional<int16_t>();
+  return std::optional<int16_t>(Wrap16(value));
+}
+
+void CheckIntegers(std::string_view keys) {
+  std::vector<std::string> lines = TypedLines(keys);
+  FakePlatform p;
+  p.Type(keys);
+  std::vector<int16_t> got;
+  auto exit = RunToEnd([&] {
+    for (;;) got.push_back(ReadIntAnswer(p, "the fuzz target"));
+  });
+  RequireInvalidNumber(exit);
+  // What the same lines give when read here.
+  std::size_t answers = 0;
+  for (const std::string& line : lines) {
+    auto answer = Answer(line);
+    if (!answer) continue;
+    if (!*answer) {
+      Require(exit && answers == got.size(), "an invalid number was taken");
+      return;
+    }
+    Require(answers < got.size() && got[answers] == **answer, "a typed number read wrongly");
+    ++answers;
+  }
+  Require(!exit && answers == got.size(), "a typed number not in the lines");
+}
+
+}  // namespace
+}  // namespace varlo::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  std::string_view keys(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if (data[0] & 1) {
+    varlo::fuzz::CheckIntegers(keys);
+  } else {
+    varlo::fuzz::TypedLines(keys);
+  }
+  return 0;
+}
