@@ -1,0 +1,19 @@
+// Code page 437 as the terminal shows it: every byte is a glyph, the control
+// bytes 0 to 31 and 127 included, so no byte of the console model can reach
+// the terminal as a control sequence.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace varlo {
+
+// The Unicode character of a CP437 byte.
+char32_t Cp437ToUnicode(uint8_t byte);
+
+// The CP437 byte that shows `ch`, if code page 437 has it. Printable ASCII
+// maps to itself; the glyphs of the control bytes (U+263A for 1, ...) map to
+// those bytes.
+std::optional<uint8_t> UnicodeToCp437(char32_t ch);
+
+}  // namespace varlo
