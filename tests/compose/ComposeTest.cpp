@@ -121,5 +121,34 @@ TEST_F(ComposeTest, PlayCodeSoundsTheSongAndLeavesTheCursorAt27) {
   EXPECT_EQ(v.LastKey, 'x');
 }
 
+// Codes 5, 22 and 23 save in their own orders and 6 loads: each only calls
+// the store's procedure, which leaves Pitch as it says.
+TEST_F(ComposeTest, FileCodesSaveAndLoad) {
+  Lay({{31, 100}, {32, 200}, {33, 300}, {34, 400}, {35, 500}});
+  v.SongLength = 5;
+  v.NotePos = 5;
+  const std::pair<int16_t, const char*> saves[] = {
+      {5, "31 100 \r\n32 200 \r\n33 300 \r\n34 400 \r\n35 500 \r\n"},
+      {22, "35 500 \r\n34 400 \r\n33 300 \r\n32 200 \r\n31 100 \r\n"},
+      {23, "32 200 \r\n34 400 \r\n31 100 \r\n33 300 \r\n35 500 \r\n"},
+  };
+  for (auto [code, file] : saves) {
+    v.Pitch = 33;
+    p.Type("tune\r");
+    Compose(v, code);
+    EXPECT_EQ(folder.Get("tune.vlo"), file) << code;
+    EXPECT_EQ(v.Pitch, 1) << code;
+    EXPECT_EQ(v.SongLength, 5) << code;
+    EXPECT_EQ(v.NotePos, 5) << code;
+  }
+  p.Type("tune\r");
+  Compose(v, 6);
+  EXPECT_EQ(Notes(6), (std::vector<int16_t>{32, 34, 31, 33, 35, 0}));
+  EXPECT_EQ(v.SongLength, 6);
+  EXPECT_EQ(v.NotePos, 6);
+  EXPECT_EQ(v.Pitch, 6);
+  EXPECT_EQ(p.KeysLeft(), 0u);
+}
+
 }  // namespace
 }  // namespace varlo

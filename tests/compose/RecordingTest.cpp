@@ -4,7 +4,6 @@
 
 #include "compose/Compose.h"
 #include "compose/ComposeFixture.h"
-#include "compose/Recording.h"
 #include "platform/ProgramExit.h"
 
 namespace varlo {
@@ -23,6 +22,15 @@ class ComposeRecordingTest : public ComposeFixture {
   void WriteAt(int16_t pitch) {
     v.Pitch = pitch;
     Compose(v, 1);
+  }
+  // Quits the program and gives the settings file it wrote.
+  std::string SettingsWrittenAtQuit() {
+    try {
+      Callexit(v);
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.status, 0);
+    }
+    return folder.Get("tempo.cfg");
   }
   void At(int16_t notePos, int16_t songLength) {
     v.NotePos = notePos;
@@ -71,14 +79,32 @@ TEST_F(ComposeRecordingTest, RecordingKeepsTheSyllableOfTheSlot) {
   EXPECT_EQ(v.Song[3].Syllable, "birth");
 }
 
-TEST_F(ComposeRecordingTest, DeleteInsideTheSongKeepsItsLength) {
-  LayNotes({27, 28, 29, 30, 31}, 300);
-  At(3, 6);
-  Compose(v, 2);
-  EXPECT_EQ(Notes(5), (std::vector<int16_t>{27, 0, 29, 30, 31}));
-  EXPECT_EQ(v.Song[2].Duration, 300);
-  EXPECT_EQ(v.NotePos, 2);
-  EXPECT_EQ(v.SongLength, 6);
+struct StepBackCase {
+  int16_t notePos, songLength;  // before
+  int slot;                     // the slot that becomes a rest
+  int16_t notePosAfter, songLengthAfter;
+};
+
+TEST_F(ComposeRecordingTest, DeleteStepsBackAndTurnsTheSlotIntoARest) {
+  const StepBackCase cases[] = {
+      {4, 4, 3, 3, 3},            // the last recorded note
+      {3, 6, 2, 2, 6},            // inside the song: its length stays
+      {1, 1, 1, 1, 0},            // right after init
+      {0, 0, 1, 1, -1},           // after playing an empty song
+      {500, 500, 499, 499, 499},  // a full song
+  };
+  for (const StepBackCase& c : cases) {
+    for (int i = 1; i <= kSlots; ++i) v.Song[i] = {36, 300, {}};
+    At(c.notePos, c.songLength);
+    Compose(v, 2);
+    for (int i = 1; i <= kSlots; ++i) {
+      const int16_t note = i == c.slot ? 0 : 36;
+      ASSERT_EQ((NoteDuration{v.Song[i].Note, v.Song[i].Duration}), (NoteDuration{note, 300}))
+          << c.notePos << "/" << c.songLength << " slot " << i;
+    }
+    EXPECT_EQ(v.NotePos, c.notePosAfter) << c.notePos << "/" << c.songLength;
+    EXPECT_EQ(v.SongLength, c.songLengthAfter) << c.notePos << "/" << c.songLength;
+  }
 }
 
 TEST_F(ComposeRecordingTest, DeleteAfterInitThenPlayThenWriteRecordsNothing) {
@@ -284,6 +310,12 @@ TEST_F(ComposeRecordingTest, ClearRunsInitAndKeepsTheQuarterNote) {
   EXPECT_EQ(v.RandomState, 12345u);
   EXPECT_TRUE(p.tones.empty());
   EXPECT_FALSE(folder.Has("tempo.cfg"));
+  const std::string settings = SettingsWrittenAtQuit();
+  EXPECT_TRUE(
+      settings.starts_with("1 (tempo adjustment - 300 for 2 Ghz)\r\n"
+                           "1 (microscopic internote timing)\r\n"
+                           "250 ("))
+      << settings;
 }
 
 TEST_F(ComposeRecordingTest, NewInitRestoresTheSettingsFromTheFile) {
@@ -305,6 +337,10 @@ TEST_F(ComposeRecordingTest, NewInitRestoresTheSettingsFromTheFile) {
   EXPECT_EQ(v.QuarterNote, 333);
   EXPECT_EQ(v.RandomState, 12345u);
   EXPECT_EQ(p.now, 6000u);
+  const std::string settings = SettingsWrittenAtQuit();
+  EXPECT_TRUE(settings.starts_with("45 (")) << settings;
+  EXPECT_NE(settings.find("\r\n77 ("), std::string::npos) << settings;
+  EXPECT_NE(settings.find("\r\n333 ("), std::string::npos) << settings;
 }
 
 }  // namespace
