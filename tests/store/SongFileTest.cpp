@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/Startup.h"
+#include "platform/ProgramExit.h"
+#include "platform/fake/FakePlatform.h"
+#include "store/SongFile.h"
+#include "support/TempFolder.h"
+
+namespace varlo {
+namespace {
+
+using Op = Files::Op;
+
+struct Slot {
+  int16_t note, duration;
+  std::string syllable;
+};
+
+class SongFileTest : public ::testing::Test {
+ protected:
+  SongFileTest() {
+    p.files.SetFolder(folder.path());
+    init(v);
+  }
+  // Every slot holds something a load must replace or reset.
+  void FillWithOldSong() {
+    for (int i = 1; i <= kSlots; ++i) v.Song[i] = SongSlot{5, 7, SyllableText("old")};
+  }
+  void Load(std::string_view bytes) {
+    folder.Put("t.vlo", bytes);
+    TextIn file(p.files);
+    file.Open("t.vlo");
+    ASSERT_EQ(p.files.Pending(), 0);
+    LoadSlots(v, file);
+  }
+  // The exit a call ends with.
+  template <typename F>
+  ProgramExit ExitOf(F f) {
+    try {
+      f();
+    } catch (ProgramExit& e) {
+      return e;
+    }
+    ADD_FAILURE() << "no exit";
+    return {};
+  }
+  // Whether any row of the screen holds `text`.
+  bool Shows(std::string_view text) const {
+    for (int row = 1; row <= Console::kRows; ++row)
+      if (p.console.Row(row).find(text) != std::string::npos) return true;
+    return false;
+  }
+  test::TempFolder folder;
+  FakePlatform p;
+  Varlo v{p};
+};
+
+TEST_F(SongFileTest, ReadsEveryLineByTheRulesOfTheFormat) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<Slot> slots;
+  } cases[] = {
+      {"empty file", "", {{0, 0, ""}}},
+      {"one line", "27 100 la\r\n", {{27, 100, " la"}}},
+      {"no line end at the end", "27 100 la", {{27, 100, " la"}}},
+      {"trailing empty line", "27 100 la\r\n\r\n", {{27, 100, " la"}, {0, 0, ""}}},
+      {"last line of blanks", "27 100 la\r\n   ", {{27, 100, " la"}, {0, 0, ""}}},
+      {"empty lines between",
+       "27 100 a\r\n\r\n\r\n29 200 b\r\n",
+       {{27, 100, " a"}, {29, 200, " b"}}},
+      {"single number", "27\r\n200 x\r\n31 300\r\n", {{27, 200, " x"}, {31, 300, ""}}},
+      {"rest without and with a blank", "0 100\r\n0 100 \r\n", {{0, 100, ""}, {0, 100, " "}}},
+      {"syllable cut to 12",
+       "27 100 abcdefghijklmnop\r\n30 100 z\r\n",
+       {{27, 100, " abcdefghijk"}, {30, 100, " z"}}},
+      {"restart marker", "-1 100\r\n", {{-1, 100, ""}}},
+      {"beyond 16 bits", "70000 -70000\r\n65535 32768\r\n", {{4464, -4464, ""}, {-1, -32768, ""}}},
+      {"hex", "$1F -$10\r\n$ff +$A0 x\r\n", {{31, -16, ""}, {255, 160, " x"}}},
+      {"byte 26 mid-line",
+       "27 100 la\x1a"
+       "30 100 x\r\n",
+       {{27, 100, " la"}}},
+      {"byte 26 in a token",
+       "27 1\x1a"
+       "00 x\r\n",
+       {{27, 1, ""}}},
+      {"line feeds only", "27 100 la\n29 200 mi\n31 300 fa\n", {{27, 100, " la\n29 200 m"}}},
+      {"carriage returns only", "27 100 a\r29 100 b\r", {{27, 100, " a"}, {29, 100, " b"}}},
+      {"tab separators", "27\t100\tla\r\n", {{27, 100, "\tla"}}},
+      {"leading blank, wide gaps", " 28   400    Wel\r\n", {{28, 400, "    Wel"}}},
+      {"code page 437 bytes",
+       "27 100 \x81"
+       "ber\xdb\r\n",
+       {{27, 100,
+         " \x81"
+         "ber\xdb"}}},
+  };
+  for (const Case& c : cases) {
+    FillWithOldSong();
+    Load(c.bytes);
+    auto n = static_cast<int16_t>(c.slots.size());
+    EXPECT_EQ(v.SongLength, n + 1) << c.what;
+    EXPECT_EQ(v.NotePos, n + 1) << c.what;
+    EXPECT_EQ(v.Pitch, n + 1) << c.what;
+    for (int i = 1; i <= n; ++i) {
+      const Slot& want = c.slots[i - 1];
+      EXPECT_EQ(v.Song[i].Note, want.note) << c.what << " slot " << i;
+      EXPECT_EQ(v.Song[i].Duration, want.duration) << c.what << " slot " << i;
+      EXPECT_EQ(v.Song[i].Syllable, want.syllable) << c.what << " slot " << i;
+    }
+    for (int i = n + 1; i <= kSlots; ++i) {
+      ASSERT_EQ(v.Song[i].Note, 0) << c.what << " slot " << i;
+      ASSERT_EQ(v.Song[i].Duration, 100) << c.what << " slot " << i;
+      ASSERT_EQ(v.Song[i].Syllable, "") << c.what << " slot " << i;
+    }
+    EXPECT_EQ(p.files.Pending(), 0) << c.what;
+  }
+}
+
+TEST_F(SongFileTest, InvalidNumberStopsTheLoad) {
+  for (std::string_view bytes :
+       {"a 100\r\n", "27 1x0 la\r\n", "27 100 la\r\nx 1\r\n", "27 2147483648\r\n", "$ 1\r\n",
+        "27 100\r\n-\r\n", "1.5 100\r\n"}) {
+    ProgramExit e = ExitOf([&] { Load(bytes); });
+    EXPECT_EQ(e.status, 106) << bytes;
+    EXPECT_EQ(e.report, "Runtime error 106 at LoadSlots.") << bytes;
+  }
+}
+
+TEST_F(SongFileTest, ReadAndCloseErrorsStopTheLoadWithTheirNumber) {
+  struct Case {
+    Op op;
+    int error;
+    const char* report;
+  } cases[] = {{Op::Read, 100, "Runtime error 100 at LoadSlots."},
+               {Op::Close, 5, "Runtime error 005 at LoadSlots."}};
+  for (const Case& c : cases) {
+    p.files.SetFault([&](Op op, auto, auto) { return op == c.op ? c.error : 0; });
+    ProgramExit e = ExitOf([&] { Load("27 100 la\r\n"); });
+    EXPECT_EQ(e.status, c.error);
+    EXPECT_EQ(e.report, c.report);
+  }
+}
+
+TEST_F(SongFileTest, LoadStopsAt499LinesAndLeavesSlot500AsItWas) {
+  struct Case {
+    int lines;
+    int16_t length;
+  } cases[] = {{600, 500}, {500, 500}, {499, 500}, {498, 499}};
+  for (const Case& c : cases) {
+    std::string bytes;
+    for (int i = 1; i <= c.lines; ++i)
+      bytes += std::to_string(i % 60 + 1) + " " + std::to_string(i) + " s\r\n";
+    FillWithOldSong();
+    Load(bytes);
+    EXPECT_EQ(v.SongLength, c.length) << c.lines;
+    EXPECT_EQ(v.NotePos, c.length) << c.lines;
+    EXPECT_EQ(v.Pitch, c.length) << c.lines;
+    int last = c.length - 1;
+    EXPECT_EQ(v.Song[last].Duration, last) << c.lines;
+    EXPECT_EQ(v.Song[last].Syllable, " s") << c.lines;
+    if (c.length == 500) {
+      EXPECT_EQ(v.Song[500].Duration, 7) << c.lines;  // untouched
+      EXPECT_EQ(v.Song[500].Syllable, "old") << c.lines;
+    } else {
+      EXPECT_EQ(v.Song[500].Duration, 100) << c.lines;
+      EXPECT_EQ(v.Song[500].Syllable, "") << c.lines;
+    }
+  }
+}
+
+TEST_F(SongFileTest, StartupLoadOpensOratelWhateverItsCase) {
+  folder.Put("Oratel.vlo", "27 100 la\r\n29 200 mi\r\n");
+  StartupLoad(v);
+  EXPECT_EQ(v.SongName, "oratel.vlo");
+  EXPECT_EQ(v.SongLength, 3);
+  EXPECT_EQ(v.Song[2].Syllable, " mi");
+}
+
+TEST_F(SongFileTest, StartupLoadWithoutOratelStopsWithErrorTwo) {
+  ProgramExit e = ExitOf([&] { StartupLoad(v); });
+  EXPECT_EQ(e.status, 2);
+  EXPECT_EQ(e.report, "Runtime error 002 at StartupLoad.");
+}
+
+TEST_F(SongFileTest, ReadSongPromptsOnTheClearedScreen) {
+  folder.Put("song.vlo", "27 100 la\r\n");
+  v.console().Write("junk");
+  std::vector<std::pair<std::string, std::string>> frames;
+  p.onPresent = [&](FakePlatform& f) {
+    frames.emplace_back(f.console.RowTrimmed(1), f.console.RowTrimmed(2));
+  };
+  p.Type("song\r");
+  ReadSong(v);
+  // Before Enter: the prompt with the whole name typed after it.
+  std::pair<std::string, std::string> beforeEnter{
+      "Reading Song from Disk", "Eight Character Name of Song File (Without .vlo extension) :song"};
+  EXPECT_NE(std::find(frames.begin(), frames.end(), beforeEnter), frames.end());
+  EXPECT_TRUE(Shows("Song: song.vlo Press @ to Play"));
+  EXPECT_EQ(v.SongLength, 2);
+  EXPECT_EQ(v.Pitch, 2);
+}
+
+TEST_F(SongFileTest, ReadSongTypedNames) {
+  struct Case {
+    std::string typed;
+    std::string name;  // SongName, and the file that is opened
+  } cases[] = {
+      {"birthday", "birthday.vlo"},
+      {"/abcdefghij", "abcdefg.vlo"},  // the slash keeps seven characters
+      {"/ab", "ab.vlo"},
+      {"/", ".vlo"},
+      {"", ".vlo"},
+      {"a b", "a b.vlo"},
+      {"abcdefghijklmnopqr", "abcdefghijklmnopqr.v"},
+      {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrst"},
+  };
+  for (const Case& c : cases) {
+    folder.Put(c.name, "33 123 x\r\n");
+    p.Type(c.typed + "\r");
+    ReadSong(v);
+    EXPECT_EQ(v.SongName, c.name) << c.typed;
+    EXPECT_EQ(v.Song[1].Duration, 123) << c.typed;
+    EXPECT_TRUE(Shows("Song: " + c.name + " Press")) << c.typed;
+    std::filesystem::remove(folder / c.name);
+    init(v);
+  }
+}
+
+TEST_F(SongFileTest, ReadSongFindsTheFileWhateverItsCase) {
+  folder.Put("Birthday.vlo", "33 123 x\r\n");
+  p.Type("BIRTHDAY\r");
+  ReadSong(v);
+  EXPECT_EQ(v.SongName, "BIRTHDAY.vlo");
+  EXPECT_EQ(v.Song[1].Duration, 123);
+}
+
+TEST_F(SongFileTest, ReadSongOfAMissingFileKeepsTheSongAndSaysSo) {
+  std::filesystem::create_directory(folder / "sub");
+  folder.Put("sub/b.vlo", "33 123 x\r\n");
+  std::filesystem::create_directory(folder / "sub.vlo");
+  // A missing file, a name with a folder in it, a name that is a folder.
+  for (std::string typed : {"nosuch", "sub/b", "sub"}) {
+    v.Song[1] = SongSlot{30, 50, SyllableText("x")};
+    v.SongLength = 2;
+    v.NotePos = 2;
+    v.Pitch = 17;
+    uint64_t before = p.now;
+    p.Type(typed + "\r");
+    ReadSong(v);
+    EXPECT_EQ(p.console.RowTrimmed(1), "Can't find Song File named " + typed + ".vlo !!!!!!!!!!");
+    EXPECT_EQ(p.console.RowTrimmed(2), "");
+    EXPECT_EQ(p.console.CursorRow(), 3);
+    EXPECT_EQ(p.console.CursorCol(), 1);
+    EXPECT_EQ(v.SongName, "Not Found!");
+    EXPECT_EQ(p.now - before, 2000u);
+    EXPECT_EQ(v.Song[1].Note, 30);
+    EXPECT_EQ(v.SongLength, 2);
+    EXPECT_EQ(v.NotePos, 2);
+    EXPECT_EQ(v.Pitch, 17);
+    EXPECT_EQ(p.files.Pending(), 0);
+  }
+}
+
+TEST_F(SongFileTest, ReadSongOfABadFileStops) {
+  folder.Put("bad.vlo", "27 100 la\r\nla 100\r\n");
+  p.Type("bad\r");
+  ProgramExit e = ExitOf([&] { ReadSong(v); });
+  EXPECT_EQ(e.report, "Runtime error 106 at LoadSlots.");
+}
+
+}  // namespace
+}  // namespace varlo
