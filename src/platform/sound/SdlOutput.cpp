@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <optional>
@@ -92,7 +93,7 @@ class SdlOutput : public SoundOutput {
     if (device_ == 0) return;
     SetTone(0, timeNs);
     const int64_t until = SampleAt(timeNs - startNs_) + Synth::kRampSamples + 2 * kBufferFrames;
-    const int64_t deadline = NowNs() + 300'000'000;
+    const int64_t deadline = std::max(NowNs(), timeNs) + 300'000'000;
     while ((!Flush() || rendered_.load(std::memory_order_acquire) < until) && NowNs() < deadline) {
       SleepUntil(NowNs() + 2'000'000);
     }
