@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/Startup.h"
+#include "platform/ProgramExit.h"
+#include "platform/fake/FakePlatform.h"
+#include "store/Settings.h"
+#include "support/TempFolder.h"
+
+namespace varlo {
+namespace {
+
+using Op = Files::Op;
+
+constexpr std::string_view kDefaults =
+    "30 (tempo adjustment - 300 for 2 Ghz)\r\n"
+    "100 (microscopic internote timing)\r\n"
+    "400 (400 is standard duration of a quarter note)\r\n"
+    "Note: Adjust tempo and internote timing to suit your system!\r\n"
+    "Encode Flats as the Sharp of the next lower note.\r\n";
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  SettingsTest() {
+    p.files.SetFolder(folder.path());
+    init(v);
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path()))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  template <typename F>
+  ProgramExit ExitOf(F f) {
+    try {
+      f();
+    } catch (ProgramExit& e) {
+      return e;
+    }
+    ADD_FAILURE() << "no exit";
+    return {};
+  }
+  void ExpectSettings(int16_t tempo, int16_t interNote, int16_t quarterNote, const char* what) {
+    EXPECT_EQ(v.Tempo, tempo) << what;
+    EXPECT_EQ(v.InterNote, interNote) << what;
+    EXPECT_EQ(v.QuarterNote, quarterNote) << what;
+  }
+  test::TempFolder folder;
+  FakePlatform p;
+  Varlo v{p};
+};
+
+TEST_F(SettingsTest, WithoutTheFileWritesDefaultsThenTheDemos) {
+  std::vector<std::string> created;
+  p.files.SetFault([&](Op op, std::string_view name, uint64_t) {
+    if (op == Op::Create) created.emplace_back(name);
+    return 0;
+  });
+  v.Song[3].Note = 44;
+  GetConfig(v);
+  ExpectSettings(30, 100, 400, "defaults");
+  EXPECT_EQ(folder.Get("tempo.cfg"), kDefaults);
+  EXPECT_EQ(created, (std::vector<std::string>{"tempo.cfg", "Oratel.vlo", "Sanctiva.vlo",
+                                               "Birthday.vlo", "Spangled.vlo", "willcirc.vlo"}));
+  EXPECT_EQ(v.Pitch, 42);
+  EXPECT_EQ(v.Song[3].Note, 44);
+  EXPECT_EQ(v.SongName, "");
+}
+
+TEST_F(SettingsTest, WithTheFileReadsItAndWritesNothing) {
+  folder.Put("tempo.cfg", "45 (mine)\r\n3 x\r\n250 y\r\n");
+  GetConfig(v);
+  ExpectSettings(45, 3, 250, "present");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"tempo.cfg"});
+  EXPECT_EQ(folder.Get("tempo.cfg"), "45 (mine)\r\n3 x\r\n250 y\r\n");
+  EXPECT_EQ(v.Pitch, 42);
+}
+
+TEST_F(SettingsTest, ReadsOneTokenFromEachLineAndIgnoresTheRest) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int16_t tempo, interNote, quarterNote;
+  } cases[] = {
+      {"the written file", std::string(kDefaults), 30, 100, 400},
+      {"any comment", "300 anything at all\r\n7 x\r\n-5\r\nfree text\r\n", 300, 7, -5},
+      {"empty file", "", 0, 0, 0},
+      {"hex, wrap, no lines 4 and 5", "$10 (hex)\r\n70000\r\n400", 16, 4464, 400},
+      {"an empty first line shifts the reading", "\r\n30 a\r\n100 b\r\n400 c\r\n", 30, 100, 400},
+      {"end of text mark",
+       "1\r\n2\x1a"
+       "3\r\n",
+       1, 2, 0},
+      {"tabs", "\t9\t(x)\r\n8\r\n7\r\n", 9, 8, 7},
+  };
+  for (const Case& c : cases) {
+    folder.Put("tempo.cfg", c.bytes);
+    GetConfig(v);
+    ExpectSettings(c.tempo, c.interNote, c.quarterNote, c.what);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"tempo.cfg"}) << c.what;
+  }
+}
+
+TEST_F(SettingsTest, ABadNumberOrAReadErrorStopsTheProgram) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Files::Fault fault;
+    const char* report;
+  } cases[] = {
+      {"number glued to its comment", "30(tempo adjustment)\r\n100\r\n400\r\n", nullptr,
+       "Runtime error 106 at GetConfig."},
+      {"empty first line: line 4 read as a number",
+       "\r\n" + std::string(kDefaults.substr(kDefaults.find('\n') + 1)), nullptr,
+       "Runtime error 106 at GetConfig."},
+      {"a word", "fast\r\n", nullptr, "Runtime error 106 at GetConfig."},
+      {"read error", std::string(kDefaults),
+       [](Op op, auto, auto) { return op == Op::Read ? 100 : 0; },
+       "Runtime error 100 at GetConfig."},
+      {"close error", std::string(kDefaults),
+       [](Op op, auto, auto) { return op == Op::Close ? 5 : 0; },
+       "Runtime error 005 at GetConfig."},
+  };
+  for (const Case& c : cases) {
+    folder.Put("tempo.cfg", c.bytes);
+    p.files.SetFault(c.fault);
+    EXPECT_EQ(ExitOf([&] { GetConfig(v); }).report, c.report) << c.what;
+    p.files.SetFault(nullptr);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"tempo.cfg"}) << c.what;
+  }
+}
+
+TEST_F(SettingsTest, AFileThatCannotBeOpenedCountsAsMissing) {
+  folder.Put("tempo.cfg", "300\r\n1\r\n1\r\n");
+  p.files.SetFault([](Op op, auto, auto) { return op == Op::Open ? 5 : 0; });
+  GetConfig(v);
+  ExpectSettings(30, 100, 400, "unreadable");
+  EXPECT_EQ(folder.Get("tempo.cfg"), kDefaults);
+  EXPECT_TRUE(folder.Has("willcirc.vlo"));
+}
+
+TEST_F(SettingsTest, PutConfigWritesTheFiveLinesAndGetConfigReadsThemBack) {
+  v.Tempo = -5;
+  v.InterNote = 0;
+  v.QuarterNote = 32767;
+  PutConfig(v);
+  EXPECT_EQ(folder.Get("tempo.cfg"),
+            "-5 (tempo adjustment - 300 for 2 Ghz)\r\n"
+            "0 (microscopic internote timing)\r\n"
+            "32767 (400 is standard duration of a quarter note)\r\n"
+            "Note: Adjust tempo and internote timing to suit your system!\r\n"
+            "Encode Flats as the Sharp of the next lower note.\r\n");
+  init(v);
+  GetConfig(v);
+  ExpectSettings(-5, 0, 32767, "round trip");
+  EXPECT_EQ(v.Pitch, 42);
+}
+
+TEST_F(SettingsTest, PutConfigFailureStopsTheProgramAndKeepsTheOldFile) {
+  struct Case {
+    const char* what;
+    Files::Fault fault;
+    int status;
+    const char* report;
+  } cases[] = {
+      {"create refused", [](Op op, auto, auto) { return op == Op::Create ? 5 : 0; }, 5,
+       "Runtime error 005 at PutConfig."},
+      {"disk full in line 2",
+       [](Op op, auto, uint64_t at) { return op == Op::Write && at >= 45 ? 101 : 0; }, 101,
+       "Runtime error 101 at PutConfig."},
+      {"close fails", [](Op op, auto, auto) { return op == Op::Close ? 101 : 0; }, 101,
+       "Runtime error 101 at PutConfig."},
+  };
+  for (const Case& c : cases) {
+    folder.Put("tempo.cfg", "77 old\r\n");
+    p.files.SetFault(c.fault);
+    ProgramExit e = ExitOf([&] { PutConfig(v); });
+    p.files.SetFault(nullptr);
+    EXPECT_EQ(e.report, c.report) << c.what;
+    EXPECT_EQ(e.status, c.status) << c.what;
+    EXPECT_EQ(folder.Get("tempo.cfg"), "77 old\r\n") << c.what;
+    EXPECT_EQ(Entries(), std::vector<std::string>{"tempo.cfg"}) << c.what;
+  }
+}
+
+TEST_F(SettingsTest, WithoutTheFileAFailedWriteStopsBeforeTheDemos) {
+  p.files.SetFault([](Op op, auto, auto) { return op == Op::Create ? 5 : 0; });
+  EXPECT_EQ(ExitOf([&] { GetConfig(v); }).report, "Runtime error 005 at PutConfig.");
+  EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(SettingsTest, AFolderNamedLikeTheFileStopsTheProgram) {
+  std::filesystem::create_directory(folder / "tempo.cfg");
+  ProgramExit e = ExitOf([&] { GetConfig(v); });
+  EXPECT_EQ(e.status, 5);
+  EXPECT_EQ(e.report, "Runtime error 005 at PutConfig.");
+}
+
+}  // namespace
+}  // namespace varlo
