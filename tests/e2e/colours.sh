@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# White on blue in every cell of the 80x25 screen: the instructions screen,
+# the stave with a marker, a prompt with its typed answer, a cleared screen.
+source "$(dirname "$0")/lib.sh"
+
+# all_white_on_blue: every one of the 25 rows of the pane holds 80 cells in
+# bright white (colour 15, or white made bright by bold) on blue, nothing
+# reversed. Reads the colours from capture-pane -e, whose escape sequences
+# carry on from one cell and one row to the next.
+all_white_on_blue() {
+  tm capture-pane -p -e -N -t "$PANE" >"$BOX/cells"
+  local fg=def bg=def bold=0 rev=0 row=0 line i c params p col
+  BAD=""
+  while IFS= read -r line; do
+    row=$((row + 1)) col=0 i=0
+    while [ "$i" -lt "${#line}" ]; do
+      c=${line:i:1}
+      if [ "$c" = $'\e' ]; then
+        params=${line:i+2}
+        params=${params%%m*}
+        i=$((i + 3 + ${#params}))
+        local -a ps
+        IFS=';' read -ra ps <<<"${params:-0}"
+        for ((p = 0; p < ${#ps[@]}; p++)); do
+          case ${ps[p]} in
+            0 | '') fg=def bg=def bold=0 rev=0 ;;
+            1) bold=1 ;;
+            22) bold=0 ;;
+            7) rev=1 ;;
+            27) rev=0 ;;
+            3[0-7]) fg=$((ps[p] - 30)) ;;
+            9[0-7]) fg=$((ps[p] - 90 + 8)) ;;
+            39) fg=def ;;
+            4[0-7]) bg=$((ps[p] - 40)) ;;
+            10[0-7]) bg=$((ps[p] - 100 + 8)) ;;
+            49) bg=def ;;
+            38 | 48)
+              if [ "${ps[p + 1]}" = 5 ]; then
+                [ "${ps[p]}" = 38 ] && fg=${ps[p + 2]} || bg=${ps[p + 2]}
+                p=$((p + 2))
+              else
+                [ "${ps[p]}" = 38 ] && fg=rgb || bg=rgb
+                p=$((p + 4))
+              fi
+              ;;
+          esac
+        done
+        continue
+      fi
+      col=$((col + 1)) i=$((i + 1))
+      if ! { [ "$fg" = 15 ] || { [ "$fg" = 7 ] && [ "$bold" = 1 ]; }; } ||
+        [ "$bg" != 4 ] || [ "$rev" = 1 ]; then
+        BAD="row $row column $col: fg $fg bold $bold bg $bg reverse $rev"
+        return 1
+      fi
+    done
+    if [ "$col" != 80 ]; then
+      BAD="row $row: $col coloured cells, want 80"
+      return 1
+    fi
+  done <"$BOX/cells"
+  [ "$row" = 25 ] || { BAD="$row rows"; return 1; }
+}
+
+expect_colours() {
+  poll all_white_on_blue || fail "not white on blue on the $1: $BAD"
+}
+
+# Tempo 1 and no gap: a slow unit costs nothing at start-up and keeps the
+# two-second message of a failed load on the screen long enough to see.
+prepare_folder 1 0 400
+start_shell 80 25 VARLO_AUDIO=none VARLO_WAIT_UNIT_US=1000
+launch
+instructions_screen >"$(exp instructions)"
+expect_screen "$(exp instructions)" "instructions"
+expect_colours "instructions screen"
+keys x x
+stave_screen "" | trim >"$(exp stave)"
+expect_screen "$(exp stave)" "empty stave"
+expect_colours "stave screen"
+keys 6 && expect_stave "" 29
+expect_colours "stave with a marker"
+keys R 12
+wait_for_text "Rest Duration? 100-80012" || fail "no rest prompt"
+expect_colours "prompt"
+special Enter && expect_stave "" 29
+keys '?'
+wait_for_text "Reading Song from Disk" || fail "no load prompt"
+expect_colours "load prompt"
+special Enter
+wait_for_text "Can't find Song File named .vlo !!!!!!!!!!" || fail "no message"
+expect_colours "message screen"
+keys Q
+[ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
+echo "ok"

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# What the user sees when something is wrong. One case per run:
+#   missing_name    "?" with a name that names no file (also one with a "/")
+#   bad_number      a song file with a letter in a number
+#   oratel_missing  "oratel.vlo" deleted while tempo.cfg stays
+#   abc_prompt      "abc" typed at a prompt
+#   demo_unwritable a demo song that cannot be written
+# A run that stops shows its report in the shell after the terminal is back.
+source "$(dirname "$0")/lib.sh"
+
+# expect_stop STATUS REPORT: varlo ends with STATUS, the terminal is restored
+# and REPORT stands on its own line of the shell's screen.
+expect_stop() {
+  local status
+  status=$(wait_exit)
+  [ "$status" = "$1" ] || fail "exit status $status, want $1"
+  poll test "$(pane '#{alternate_on}')" = 0 || fail "still on the alternate screen"
+  capture | grep -qxF -- "$2" || fail "no '$2' in the shell"
+  expect_terminal_restored "$BOX/stty.before"
+}
+
+case ${1:?case name} in
+  missing_name)
+    # A slow unit keeps the two-second message on the screen long enough to see.
+    prepare_folder 1 0 400
+    mkdir "$RUN/sub" && printf '27 400 x\r\n' >"$RUN/sub/x.vlo"
+    start_shell 80 25 VARLO_AUDIO=none VARLO_WAIT_UNIT_US=1000
+    launch
+    to_stave
+    for name in nosuch sub/x; do
+      keys '?' "$name"
+      special Enter
+      { echo "Can't find Song File named $name.vlo !!!!!!!!!!"; printf '\n%.0s' $(seq 24); } \
+        >"$(exp message)"
+      expect_screen "$(exp message)" "message for '$name'"
+      expect_stave "Not Found!" 27
+    done
+    # The song is still the empty one: saving it writes one empty slot.
+    keys S kept
+    special Enter
+    expect_stave "kept.vlo" 1
+    printf '0 100 \r\n' | expect_file "$RUN/kept.vlo"
+    keys Q
+    [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
+    ;;
+
+  bad_number)
+    prepare_folder
+    printf '27 400 la\r\n3x 400\r\n' >"$RUN/bad.vlo"
+    start_shell 80 25 VARLO_AUDIO=none VARLO_WAIT_UNIT_US=1
+    remember_tty
+    launch
+    to_stave
+    keys '?' bad
+    special Enter
+    expect_stop 106 "Runtime error 106 at LoadSlots."
+    ;;
+
+  oratel_missing)
+    prepare_folder
+    rm "$RUN/Oratel.vlo"
+    cp "$RUN/tempo.cfg" "$BOX/tempo.cfg"
+    start_shell 80 25 VARLO_AUDIO=none VARLO_WAIT_UNIT_US=1
+    remember_tty
+    launch
+    expect_stop 2 "Runtime error 002 at StartupLoad."
+    [ "$(ls -A "$RUN")" = tempo.cfg ] || fail "folder holds: $(ls -A "$RUN")"
+    expect_file "$RUN/tempo.cfg" <"$BOX/tempo.cfg"
+    ;;
+
+  abc_prompt)
+    prepare_folder
+    start_shell 80 25 VARLO_AUDIO=none VARLO_WAIT_UNIT_US=1
+    remember_tty
+    launch
+    to_stave
+    keys R
+    wait_for_text "Rest Duration? 100-800" || fail "no rest prompt"
+    keys abc
+    special Enter
+    expect_stop 106 "Runtime error 106 at Rest."
+    ;;
+
+  demo_unwritable)
+    # A folder where the second demo song should go: root can write anywhere,
+    # but not a file over a folder.
+    mkdir "$RUN/Sanctiva.vlo"
+    start_shell 80 25 VARLO_AUDIO=none VARLO_WAIT_UNIT_US=1
+    remember_tty
+    launch
+    expect_stop 4 "Error in Opening File Sanctiva.vlo"
+    # The files before it stay, the ones after it are not written.
+    [ "$(cd "$RUN" && ls -A | LC_ALL=C sort | tr '\n' ' ')" = "Oratel.vlo Sanctiva.vlo tempo.cfg " ] ||
+      fail "folder holds: $(ls -A "$RUN")"
+    [ -d "$RUN/Sanctiva.vlo" ] || fail "Sanctiva.vlo replaced"
+    [ "$(wc -l <"$RUN/Oratel.vlo")" = 137 ] || fail "Oratel.vlo incomplete"
+    settings_text 30 100 400 | expect_file "$RUN/tempo.cfg"
+    ;;
+
+  *) fail "unknown case $1" ;;
+esac
+echo "ok"

@@ -1,0 +1,302 @@
+# Shared by the end-to-end stories: the built varlo in tmux, driven with
+# send-keys and read with capture-pane, in a fresh folder of its own.
+#
+# A story script sources this file with the path of varlo as $1 (and of
+# wavcheck as $2 where it needs it). It gets:
+#   $RUN   the empty folder varlo runs in (the story may put files there)
+#   $BOX   bookkeeping outside $RUN: status, pid, expected screens, captures
+# and always leaves with the tmux server killed and the folders removed
+# (kept with E2E_KEEP=1, for a look after a failure).
+
+set -u
+set -o pipefail
+
+VARLO=$(realpath "$1")
+WAVCHECK=${2:-}
+shift 2 2>/dev/null || shift $#
+# tmux and ncursesw both need a UTF-8 locale to show code page 437 glyphs.
+export LC_ALL=C.UTF-8
+unset TMUX TMUX_PANE
+
+BOX=$(mktemp -d "${TMPDIR:-/tmp}/varlo-e2e.XXXXXX")
+RUN=$BOX/run
+mkdir "$RUN" "$BOX/exp"
+SOCKET=varlo-e2e-$$-$RANDOM
+PANE=story:0.0
+DEADLINE_S=${E2E_DEADLINE_S:-20}
+
+cleanup() {
+  tmux -L "$SOCKET" kill-server 2>/dev/null
+  if [ "${E2E_KEEP:-0}" = 1 ]; then echo "kept: $BOX" >&2; else rm -rf "$BOX"; fi
+}
+trap cleanup EXIT
+
+tm() { tmux -L "$SOCKET" "$@"; }
+
+fail() {
+  echo "FAIL: $*" >&2
+  if tm has-session -t story 2>/dev/null; then
+    echo "--- screen ---" >&2
+    tm capture-pane -p -t "$PANE" >&2
+    echo "--- end ---" >&2
+  fi
+  exit 1
+}
+
+# ---------------------------------------------------------------- the terminal
+
+# start_shell [WIDTH HEIGHT [VAR=VALUE ...]]: an interactive bash in $RUN in a
+# detached tmux window, with the given variables in its environment.
+start_shell() {
+  local width=${1:-80} height=${2:-25}
+  shift 2 2>/dev/null || shift $#
+  tm -f /dev/null new-session -d -s story -x "$width" -y "$height" -c "$RUN" \
+    env PS1='$ ' HISTFILE=/dev/null INPUTRC=/dev/null BOX="$BOX" VARLO="$VARLO" "$@" \
+    bash --norc --noprofile -i || fail "tmux did not start"
+  wait_for_text '$' || fail "no shell prompt"
+}
+
+# type_line TEXT: types TEXT and Enter into the shell.
+type_line() {
+  tm send-keys -t "$PANE" -l "$1"
+  tm send-keys -t "$PANE" Enter
+}
+
+# keys ARG...: typed exactly as given (send-keys -l), one argument after the other.
+keys() {
+  local k
+  for k in "$@"; do tm send-keys -t "$PANE" -l "$k"; done
+}
+
+# special KEY...: tmux key names (Up, Down, Enter, C-c, ...).
+special() { tm send-keys -t "$PANE" "$@"; }
+
+# launch: starts varlo from the shell; its exit status lands in $BOX/status and
+# its process id in $BOX/pid. The pid comes from a shell that then becomes
+# varlo, so signals reach varlo itself.
+launch() {
+  rm -f "$BOX/status" "$BOX/pid"
+  type_line "sh -c 'echo \$\$ > \"\$BOX/pid\"; exec \"\$VARLO\"'; echo \$? > \"\$BOX/status\""
+}
+
+# wait_exit: waits for varlo to end and prints its exit status.
+wait_exit() {
+  poll test -s "$BOX/status" || fail "varlo did not end"
+  cat "$BOX/status"
+}
+
+pane() { tm display-message -p -t "$PANE" "$1"; }
+
+# The screen as the user sees it, trailing blanks cut.
+capture() { tm capture-pane -p -t "$PANE" | sed 's/ *$//'; }
+
+now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
+
+# poll COMMAND...: retries until it succeeds or $DEADLINE_S seconds pass.
+poll() {
+  local end=$(($(now_ms) + DEADLINE_S * 1000))
+  until "$@"; do
+    [ "$(now_ms)" -gt "$end" ] && return 1
+    sleep 0.03
+  done
+}
+
+has_text() { capture | grep -qF -- "$1"; }
+wait_for_text() { poll has_text "$1"; }
+
+screen_matches() { capture >"$BOX/got" && cmp -s "$BOX/got" "$1"; }
+
+# expect_screen FILE WHAT: waits until the screen equals FILE line for line.
+expect_screen() {
+  if ! poll screen_matches "$1"; then
+    echo "--- expected ${2:-screen} (<) vs seen (>) ---" >&2
+    diff "$1" "$BOX/got" >&2
+    fail "${2:-screen} not shown"
+  fi
+}
+
+# expect_terminal_restored STTY_BEFORE: the shell's screen is back, the cursor
+# visible, and the tty modes are those from before (echo on); typed text echoes.
+expect_terminal_restored() {
+  local before=$1
+  poll test "$(pane '#{alternate_on}')" = 0 || fail "still on the alternate screen"
+  [ "$(pane '#{cursor_flag}')" = 1 ] || fail "cursor hidden after exit"
+  wait_for_text '$' || fail "no prompt after exit"
+  type_line 'stty -g > "$BOX/stty.after"'
+  poll test -s "$BOX/stty.after" || fail "stty did not run"
+  cmp -s "$before" "$BOX/stty.after" ||
+    fail "tty modes changed: $(cat "$before") -> $(cat "$BOX/stty.after")"
+  # cat reads through the tty's own line discipline: with echo on, the typed
+  # line shows once as it is typed and once as cat writes it.
+  type_line 'cat'
+  sleep 0.2
+  type_line 'echo-check-42'
+  poll test "$(capture | grep -c '^echo-check-42$')" = 2 || fail "typed text does not echo"
+  special C-d
+}
+
+# remember_tty: the shell's tty modes, for expect_terminal_restored.
+remember_tty() {
+  type_line 'stty -g > "$BOX/stty.before"'
+  poll test -s "$BOX/stty.before" || fail "stty did not run"
+}
+
+# ---------------------------------------------------------------- files
+
+# A song or settings file from LF-ended text: each line gets CR LF.
+crlf() { sed 's/$/\r/'; }
+
+# expect_file PATH: the file's bytes equal standard input's.
+expect_file() {
+  local path=$1
+  cat >"$BOX/want"
+  [ -f "$path" ] || fail "no file $path"
+  if ! cmp -s "$BOX/want" "$path"; then
+    echo "--- expected $path (<) vs written (>) ---" >&2
+    diff <(od -c "$BOX/want") <(od -c "$path") >&2
+    fail "$path differs"
+  fi
+}
+
+# The settings file as varlo writes it.
+settings_text() {
+  printf '%s\n' "$1 (tempo adjustment - 300 for 2 Ghz)" "$2 (microscopic internote timing)" \
+    "$3 (400 is standard duration of a quarter note)" \
+    "Note: Adjust tempo and internote timing to suit your system!" \
+    "Encode Flats as the Sharp of the next lower note." | crlf
+}
+
+# prepare_folder [TEMPO INTERNOTE QUARTER]: a folder varlo has run in before,
+# with a one-note greeting so that start-up takes no time.
+prepare_folder() {
+  settings_text "${1:-30}" "${2:-100}" "${3:-400}" >"$RUN/tempo.cfg"
+  printf '27 100 hi\r\n' >"$RUN/Oratel.vlo"
+}
+
+# ---------------------------------------------------------------- the screens
+
+# Expands "b5 B4 u31" to 5 blanks, 4 full blocks, 31 underscores.
+expand_row() {
+  local run out=""
+  for run in $1; do
+    local n=${run:1} c
+    case ${run:0:1} in b) c=' ' ;; B) c='█' ;; u) c='_' ;; esac
+    while [ "$n" -gt 0 ]; do out+=$c; n=$((n - 1)); done
+  done
+  printf '%s' "$out"
+}
+
+PICTURE=(
+  ""
+  "b5 B4 b31" "u5 B1 u2 B1 u31" "b3 B6 b31" "u2 B2 u1 B1 u34" "b1 B2 b2 B1 b34"
+  "B1 u4 B1 u34" "B1 b2 B6 b31" "B1 u2 B1 u1 B1 u3 B1 u30" "B3 b2 B1 b2 B2 b30"
+  "u2 B7 u31" "b5 B1 b34" "b4 B2 b34" "b40" "b1 B6 u33" "B1 b5 B2 b32"
+  "B4 u3 B2 u2 B2 u27" "B4 b5 B1 b30" "u6 b1 u2 B1 u1 B2 u27" "b8 B2 b30"
+  "u3 b1 u2 B2 u32" "b4 B2 b34" "B4 u36" "b40"
+)
+
+# The 40 columns of stave picture row N.
+picture_row() { expand_row "${PICTURE[$1]}"; }
+
+# Row N of the stave screen (trailing blanks kept).
+stave_row() {
+  local legend
+  case $1 in
+    1) legend='!@#$%^&7*()|ZCcV<>' ;;
+    2) legend='   press ~` to stop. ' ;;
+    4) legend='  t= last note timeing ' ;;
+    5) legend='  n= new standard timeing ' ;;
+    6) legend='  I= reinitialize     ' ;;
+    *) legend='                     ' ;;
+  esac
+  printf '%s%s' "$(picture_row "$1")" "$legend"
+}
+
+status_line() { printf 'W D R S ?  Q=Quit.  Song: %s Press @ to Play' "$1"; }
+
+# overlay TEXT COLUMN OVERLAY: OVERLAY written over TEXT from COLUMN on.
+overlay() {
+  local text=$1 col=$2 over=$3
+  while [ "${#text}" -lt $((col - 1 + ${#over})) ]; do text+=' '; done
+  printf '%s' "${text:0:col-1}$over${text:col-1+${#over}}"
+}
+
+# The note marker for pitch index K (1 to 46), as "ROW TEXT".
+MARKS=(
+  "" "21 #A" "25 B" "25 C" "25 -" "25 -" "25 -" "24 E" "23 F" "23 #F" "22 G" "22 #G"
+  "21 A" "21 #A" "20 B" "19 C" "19 #C" "18 D" "18 #D" "17 E" "16 F" "16 #F" "15 G"
+  "15 #G" "14 A" "14 #A" "13 B" "12 C" "12 #C" "11 D" "11 #D" "10 E" "9 F" "9 #F"
+  "8 G" "8 #G" "7 A" "7 #A" "6 B" "5 C" "5 #C" "4 D" "4 #D" "3 E" "2 F" "2 #F" "1 G"
+)
+marker_row() { local m=${MARKS[$1]}; echo "${m% *}"; }
+marker_text() {
+  local m=${MARKS[$1]} row note
+  row=${m% *} note=${m#* }
+  if [ "$row" = 12 ]; then
+    if [ "$note" = C ]; then printf -- '---▄▌--C--- '; else printf -- '#--▄▌--C#--'; fi
+  elif [ "$note" = - ]; then
+    printf '▄▌'
+  elif [ "${note:0:1}" = '#' ]; then
+    printf '# ▄▌  %s#  ' "${note:1}"
+  else
+    printf '  ▄▌  %s   ' "$note"
+  fi
+}
+
+# stave_screen NAME [PITCH [SYLLABLE]]: the stave screen with NAME in the
+# status line and, with PITCH, the marker of that pitch index (its row up to
+# 23) followed by SYLLABLE. Trailing blanks cut, as capture gives them.
+stave_screen() {
+  local name=$1 pitch=${2:-} syllable=${3:-} row mrow=0 line
+  [ -n "$pitch" ] && mrow=$(marker_row "$pitch")
+  for row in $(seq 1 23); do
+    line=$(stave_row "$row")
+    [ "$row" = "$mrow" ] && line=$(overlay "$line" 25 "$(marker_text "$pitch")$syllable")
+    printf '%s\n' "$line"
+  done
+  status_line "$name"
+  printf '\n\n'
+}
+
+INSTRUCTIONS=(
+  "" "Instructions" "" "Use the" "Arrow Keys (not the mouse!)" "to move the"
+  "note up and down" "on the Staff." "Press SPACE to play the note! " "" "Press W to record"
+  "the sounding note!" "Press R to record a Rest." "Press D to delete"
+  "the last recorded note!" "" "Press @ to play your " "recorded notes! " ""
+  "Press S to save your " "recorded notes! " "" "Press ??? to Load a Song! " ""
+)
+
+instructions_screen() {
+  local row
+  {
+  for row in $(seq 1 23); do
+    if [ -n "${INSTRUCTIONS[$row]}" ]; then
+      printf '%s         %s\n' "$(picture_row "$row")" "${INSTRUCTIONS[$row]}"
+    else
+      picture_row "$row"
+      echo
+    fi
+  done
+  printf '%s\n\n' "Songs written by VARLO have an .vlo extension, edit them with WordPad!!!"
+  } | trim
+}
+
+# Screens are written to files in $BOX/exp and compared there.
+exp() { echo "$BOX/exp/$1"; }
+trim() { sed 's/ *$//'; }
+
+# to_stave: from launch to the stave screen of the keyboard loop, through the
+# greeting (which ends by itself) and both instructions screens.
+to_stave() {
+  instructions_screen >"$(exp instructions)"
+  expect_screen "$(exp instructions)" "instructions after the greeting"
+  keys x x
+  stave_screen "" | trim >"$(exp stave)"
+  expect_screen "$(exp stave)" "empty stave"
+}
+
+# expect_stave NAME PITCH [SYLLABLE]: waits for the stave screen with a marker.
+expect_stave() {
+  stave_screen "$1" "$2" "${3:-}" | trim >"$(exp stave)"
+  expect_screen "$(exp stave)" "stave with the marker of pitch $2"
+}
