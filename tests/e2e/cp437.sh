@@ -37,7 +37,7 @@ show title ' ←]2;pwn•z'
 # A name typed in UTF-8 is kept in CP437 and shown back the same.
 keys S 'café'
 special Enter
-expect_stave "café.vlo" 1
+expect_stave "café.vlo" 1 ' ←]2;pwn•z'
 keys - && expect_stave "" 42
 keys '?' 'café'
 special Enter

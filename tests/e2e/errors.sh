@@ -14,7 +14,7 @@ expect_stop() {
   local status
   status=$(wait_exit)
   [ "$status" = "$1" ] || fail "exit status $status, want $1"
-  poll test "$(pane '#{alternate_on}')" = 0 || fail "still on the alternate screen"
+  poll alternate_screen 0 || fail "still on the alternate screen"
   capture | grep -qxF -- "$2" || fail "no '$2' in the shell"
   expect_terminal_restored "$BOX/stty.before"
 }

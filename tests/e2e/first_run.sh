@@ -61,7 +61,7 @@ expect_stave "" 29
 
 keys Q
 [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
-poll test "$(pane '#{alternate_on}')" = 0 || fail "still on the alternate screen"
+poll alternate_screen 0 || fail "still on the alternate screen"
 has_text 'shell-before-varlo' || fail "the shell's screen is not back"
 has_text 'Q=Quit' && fail "varlo's screen left behind"
 expect_terminal_restored "$BOX/stty.before"

@@ -86,6 +86,10 @@ wait_exit() {
 }
 
 pane() { tm display-message -p -t "$PANE" "$1"; }
+test_command() { [ "$(pane '#{pane_current_command}')" = "$1" ]; }
+# alternate_screen 0|1: whether the pane shows its alternate screen (a
+# curses program running) or the shell's own.
+alternate_screen() { [ "$(pane '#{alternate_on}')" = "$1" ]; }
 
 # The screen as the user sees it, trailing blanks cut.
 capture() { tm capture-pane -p -t "$PANE" | sed 's/ *$//'; }
@@ -119,7 +123,7 @@ expect_screen() {
 # visible, and the tty modes are those from before (echo on); typed text echoes.
 expect_terminal_restored() {
   local before=$1
-  poll test "$(pane '#{alternate_on}')" = 0 || fail "still on the alternate screen"
+  poll alternate_screen 0 || fail "still on the alternate screen"
   [ "$(pane '#{cursor_flag}')" = 1 ] || fail "cursor hidden after exit"
   wait_for_text '$' || fail "no prompt after exit"
   type_line 'stty -g > "$BOX/stty.after"'
@@ -128,10 +132,11 @@ expect_terminal_restored() {
     fail "tty modes changed: $(cat "$before") -> $(cat "$BOX/stty.after")"
   # cat reads through the tty's own line discipline: with echo on, the typed
   # line shows once as it is typed and once as cat writes it.
+  echoed_twice() { [ "$(capture | grep -c '^echo-check-42$')" = 2 ]; }
   type_line 'cat'
-  sleep 0.2
+  poll test_command cat || fail "cat did not start"
   type_line 'echo-check-42'
-  poll test "$(capture | grep -c '^echo-check-42$')" = 2 || fail "typed text does not echo"
+  poll echoed_twice || fail "typed text does not echo"
   special C-d
 }
 

@@ -11,8 +11,12 @@ case ${1:?case name} in
   small)
     start_shell 70 20 VARLO_AUDIO=none VARLO_WAIT_UNIT_US=1
     launch
-    poll test "$(pane '#{alternate_on}')" = 1 || fail "varlo did not start"
-    wait_for_text "80x25" || fail "no notice on a 70x20 terminal"
+    poll alternate_screen 1 || fail "varlo did not start"
+    notice() {
+      [ "$(capture | sed '/^$/d; s/^ *//')" = \
+        "Varlo needs a terminal of at least 80x25; this one is 70x20." ]
+    }
+    poll notice || fail "no notice on a 70x20 terminal"
     has_text "Instructions" && fail "the screen shown on a terminal too small for it"
     tm resize-window -t story -x 80 -y 25
     to_stave

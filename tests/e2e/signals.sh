@@ -38,7 +38,7 @@ esac
 
 status=$(wait_exit)
 [ "$status" = "$want" ] || fail "exit status $status, want $want"
-poll test "$(pane '#{alternate_on}')" = 0 || fail "still on the alternate screen"
+poll alternate_screen 0 || fail "still on the alternate screen"
 has_text 'Q=Quit' && fail "varlo's screen left behind"
 expect_terminal_restored "$BOX/stty.before"
 expect_file "$RUN/tempo.cfg" <"$BOX/tempo.cfg"

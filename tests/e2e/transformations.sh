@@ -60,14 +60,16 @@ load_base() {
   expect_stave "base.vlo" 18
 }
 
+song=base
 for case in "${CASES[@]}"; do
   read -r key name cursor slots <<<"$case"
-  [ "$key" = 7 ] || load_base
+  [ "$key" = 7 ] || { load_base; song=base; }
   keys "$key"
-  expect_stave "base.vlo" "$cursor"
+  expect_stave "$song.vlo" "$cursor"
   keys S "$name"
   special Enter
   expect_stave "$name.vlo" 1
+  song=$name
   i=0
   for slot in $slots; do
     printf '%s %s %s\n' "${slot%:*}" "${slot#*:}" "${SYLLABLES[$i]}"
