@@ -48,10 +48,13 @@ class Scratch {
     std::ofstream(*this / name, std::ios::binary).write(bytes.data(), bytes.size());
   }
   bool Has(std::string_view name) const { return std::filesystem::exists(*this / name); }
-  // A temporary file of an unfinished write left behind.
+  // A temporary file of an unfinished write left behind. No typed song name
+  // can give one: those end in ".vlo" or have 20 characters.
   bool HasStrayTemporary() const {
-    for (const auto& e : std::filesystem::directory_iterator(path_))
-      if (e.path().filename().string().starts_with(".varlo-")) return true;
+    for (const auto& e : std::filesystem::directory_iterator(path_)) {
+      std::string name = e.path().filename().string();
+      if (name.starts_with(".varlo-") && name.size() == 13) return true;
+    }
     return false;
   }
 
