@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 
 namespace wavcheck {
@@ -84,36 +85,31 @@ class Analyser {
     }
   }
 
-  // Near a zero crossing of the square (within two samples) the amplitude
-  // says nothing about the envelope.
-  bool NearEdge(size_t n) const {
-    for (size_t k = std::max<size_t>(n, 2) - 1; k <= n + 2 && k < x_.size(); ++k) {
+  // Near a zero crossing of the square (a sample before it, four after, while
+  // the speaker's low-pass settles) the amplitude says nothing about the
+  // envelope.
+  bool NearEdge(ptrdiff_t n) const {
+    const auto size = static_cast<ptrdiff_t>(x_.size());
+    for (ptrdiff_t k = std::max<ptrdiff_t>(n - 3, 1); k <= n + 1 && k < size; ++k) {
       const bool flip = (x_[k - 1] < 0) != (x_[k] < 0);
       if (flip && std::max(std::abs(x_[k - 1]), std::abs(x_[k])) > level_ / 10) return true;
     }
     return false;
   }
 
-  // Where the envelope crosses half the level, to a fraction of a sample:
+  // Where the envelope crosses half the level between sample `in` (at or
+  // above it) and its neighbour `out` (below), to a fraction of a sample:
   // interpolated between the nearest samples on either side away from edges.
-  double Crossing(size_t below, size_t above) const {
-    const double a = std::abs(x_[below]), b = std::abs(x_[above]), half = level_ / 2;
-    if (a >= half || b < half) return above;
-    return below + (half - a) / (b - a) * (double(above) - double(below));
-  }
-  double Onset(size_t first) const {  // `first`: the first sample at half the level
-    size_t below = first > 0 ? first - 1 : 0, above = first;
-    while (below > 0 && first - below < 8 && NearEdge(below)) --below;
-    while (above + 1 < x_.size() && above - first < 8 && NearEdge(above)) ++above;
-    return Crossing(below, above);
-  }
-  double Offset(size_t last) const {  // `last`: the last sample at half the level
-    size_t above = last, below = last + 1 < x_.size() ? last + 1 : last;
-    while (above > 0 && last - above < 8 && NearEdge(above)) --above;
-    while (below + 1 < x_.size() && below - last < 8 && NearEdge(below)) ++below;
-    const double a = std::abs(x_[above]), b = std::abs(x_[below]), half = level_ / 2;
-    if (a < half || b >= half) return last + 1;
-    return above + (a - half) / (a - b) * (double(below) - double(above));
+  double Crossing(ptrdiff_t in, ptrdiff_t out) const {
+    const auto size = static_cast<ptrdiff_t>(x_.size());
+    if (out < 0 || out >= size) return static_cast<double>(in);  // the file's start or end
+    const ptrdiff_t dir = out - in;
+    ptrdiff_t a = in, b = out;
+    for (int k = 0; k < 8 && NearEdge(a) && a - dir >= 0 && a - dir < size; ++k) a -= dir;
+    for (int k = 0; k < 8 && NearEdge(b) && b + dir >= 0 && b + dir < size; ++k) b += dir;
+    const double half = level_ / 2, va = std::abs(x_[a]), vb = std::abs(x_[b]);
+    if (va < half || vb >= half) return (in + out) / 2.0;
+    return a + (va - half) / (va - vb) * static_cast<double>(b - a);
   }
 
   // One sounding stretch, cut where the frequency changes.
@@ -141,8 +137,9 @@ class Analyser {
       }
       groups.push_back({j, d, 1});
     }
-    const double start = Ms(Onset(run.first)) - kRampMs / 2;
-    const double end = Ms(Offset(run.last)) - kRampMs / 2;
+    const auto first = static_cast<ptrdiff_t>(run.first), last = static_cast<ptrdiff_t>(run.last);
+    const double start = Ms(Crossing(first, first - 1)) - kRampMs / 2;
+    const double end = Ms(Crossing(last, last + 1)) - kRampMs / 2;
     if (groups.empty()) {
       out.push_back({start, end, 0});
       return;

@@ -75,8 +75,8 @@ TEST(WavcheckTest, FindsEveryToneOfARecordingToTheSample) {
     const bool follows = i > 0 && want[i - 1].endMs == e.startMs;
     const bool followed = i + 1 < want.size() && want[i + 1].startMs == e.endMs;
     EXPECT_NEAR(m.startMs, e.startMs + (follows ? 250 / want[i - 1].hz : 0),
-                0.05 + (follows ? 250 / want[i - 1].hz : 0));
-    EXPECT_NEAR(m.endMs, e.endMs + (followed ? 250 / e.hz : 0), 0.05 + (followed ? 250 / e.hz : 0));
+                0.03 + (follows ? 250 / want[i - 1].hz : 0));
+    EXPECT_NEAR(m.endMs, e.endMs + (followed ? 250 / e.hz : 0), 0.03 + (followed ? 250 / e.hz : 0));
   }
   EXPECT_TRUE(Compare(want, a.segments, {}).empty()) << Compare(want, a.segments, {}).front();
 }
