@@ -20,7 +20,7 @@ namespace {
 
 // How long an idle key loop sleeps between two empty polls; input wakes it
 // at once.
-constexpr int kIdlePollMs = 10;
+constexpr int kIdlePollMs = 25;
 
 const char* Env(const char* name) {
   const char* v = std::getenv(name);
@@ -46,7 +46,6 @@ struct RealPlatform::Impl {
   // Acts on the signals noted since the last look: an ending one ends the
   // program, a resize is laid out at the next frame.
   void TakeSignals() {
-    signals::DrainWake();
     if (int sig = signals::Ending()) EndedBy(sig);
     if (signals::TakeResize()) terminal.Resized();
   }
@@ -56,13 +55,18 @@ struct RealPlatform::Impl {
   }
 
   // Sleeps until the terminal has input or a signal came, at most
-  // `timeoutMs` (-1: no limit).
-  void AwaitInput(int timeoutMs) {
+  // `timeoutMs` (-1: no limit). False when the time ran out.
+  bool AwaitInput(int timeoutMs) {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals::WakeFd(), POLLIN, 0}};
     int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs);
+    if (n <= 0) return n < 0;  // EINTR: a signal to look at
+    // The flags are looked at after every poll, so the pipe only needs
+    // emptying once it has woken one.
+    if (fds[1].revents != 0) signals::DrainWake();
     // A terminal that is gone stays "readable" for ever: end as on a hang-up
     // rather than spin.
-    if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) EndedBy(SIGHUP);
+    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) EndedBy(SIGHUP);
+    return true;
   }
 };
 
@@ -107,13 +111,12 @@ bool RealPlatform::KeyWaiting() {
   Impl& m = *impl_;
   m.TakeSignals();
   m.terminal.Present(console);
-  m.ReadKeys();
-  if (m.keys.empty() && m.idle) {
-    // Only a loop that does nothing but poll sleeps; a single look between
-    // two notes of a song costs no time.
-    m.AwaitInput(kIdlePollMs);
+  if (m.keys.empty()) {
+    // Only a loop that does nothing but poll sleeps, and it wakes on a key;
+    // a single look between two notes of a song costs no time. Every look
+    // reads all that curses has, so a quiet terminal means no key.
+    if (m.idle && !m.AwaitInput(kIdlePollMs)) return false;
     m.TakeSignals();
-    m.terminal.Present(console);
     m.ReadKeys();
   }
   m.idle = m.keys.empty();
