@@ -1,0 +1,72 @@
+#include "AudioBench.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ToneEdges.h"
+#include "Wav.h"
+
+namespace varlo::bench {
+
+namespace {
+
+constexpr int kBufferFrames = 512;
+
+struct Errors {
+  double maxMs = 0, driftMs = 0;
+};
+
+// Switching samples against the schedule in Wait units.
+Errors Compare(const std::vector<Switched>& tones, const Schedule& s, double unitUs, int rate) {
+  auto ms = [&](int64_t samples) { return static_cast<double>(samples) * 1000.0 / rate; };
+  auto units = [&](int64_t u) { return static_cast<double>(u) * unitUs / 1000.0; };
+  const double origin = ms(tones[0].on) - units(s.notes[0].start);
+  Errors e;
+  for (std::size_t i = 0; i < tones.size(); ++i) {
+    const double on = ms(tones[i].on) - origin, off = ms(tones[i].off) - origin;
+    e.maxMs = std::max(
+        {e.maxMs, std::fabs(on - units(s.notes[i].start)), std::fabs(off - units(s.notes[i].end))});
+  }
+  e.driftMs =
+      ms(tones.back().off - tones.front().on) - units(s.notes.back().end - s.notes.front().start);
+  return e;
+}
+
+int64_t NextBuffer(int64_t sample) {
+  return (sample + kBufferFrames - 1) / kBufferFrames * kBufferFrames;
+}
+
+}  // namespace
+
+TimingFigures MeasureWavTiming(const std::string& wavPath, const Schedule& schedule,
+                               const std::vector<int>& hz, double unitUs) {
+  TimingFigures f;
+  Audio a;
+  if (!ReadWav(wavPath, a) || a.rate <= 0) {
+    f.error = "no readable WAV file at " + wavPath;
+    return f;
+  }
+  std::vector<Tone> rough = RoughTones(a);
+  const std::size_t want = schedule.notes.size();
+  if (want == 0 || rough.size() < want) {
+    f.error = "the WAV holds " + std::to_string(rough.size()) + " tones, the song " +
+              std::to_string(want) + " notes";
+    return f;
+  }
+  rough.erase(rough.begin(), rough.end() - static_cast<std::ptrdiff_t>(want));
+  std::vector<Switched> tones = SwitchingSamples(a, rough, hz);
+  for (const Switched& t : tones) f.worstResidual = std::max(f.worstResidual, t.residual);
+  f.notes = static_cast<int>(want);
+  const Errors e = Compare(tones, schedule, unitUs, a.rate);
+  f.maxErrorMs = e.maxMs;
+  f.driftMs = e.driftMs;
+
+  std::vector<Switched> naive = tones;
+  for (Switched& t : naive) t = Switched{NextBuffer(t.on), NextBuffer(t.off), t.residual};
+  const Errors n = Compare(naive, schedule, unitUs, a.rate);
+  f.naiveMaxErrorMs = n.maxMs;
+  f.naiveDriftMs = n.driftMs;
+  return f;
+}
+
+}  // namespace varlo::bench

@@ -1,0 +1,28 @@
+// The tones of a played song in the WAV output, against the schedule the
+// song file asks for.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "SongSchedule.h"
+
+namespace varlo::bench {
+
+struct TimingFigures {
+  int notes = 0;
+  double maxErrorMs = -1;       // the worst switch-on or switch-off against the schedule
+  double driftMs = 0;           // last note's end against the sum of holds and gaps
+  double naiveMaxErrorMs = -1;  // the same tones moved to the next 512-frame buffer
+  double naiveDriftMs = 0;
+  double worstResidual = 0;  // how far the file is from the synthesiser's own samples
+  std::string error;
+};
+
+// The last notes of the file are taken as the song's playback, `hz[i]` the
+// frequency of scheduled note i; the schedule is anchored at the first
+// note's start. `unitUs` is the length of a Wait unit.
+TimingFigures MeasureWavTiming(const std::string& wavPath, const Schedule& schedule,
+                               const std::vector<int>& hz, double unitUs);
+
+}  // namespace varlo::bench

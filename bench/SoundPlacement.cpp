@@ -1,0 +1,104 @@
+#include "SoundPlacement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "ToneEdges.h"
+#include "Wav.h"
+#include "platform/Clock.h"
+#include "platform/sound/SoundOutput.h"
+#include "platform/sound/Synth.h"
+
+namespace varlo::bench {
+
+namespace {
+
+constexpr int kTones = 40;
+constexpr int kBufferFrames = 512;
+
+struct Change {
+  int hz;
+  int64_t timeNs;
+};
+
+// Tones of 20 to 70 ms with gaps of 5 to 12 ms, at times that fall anywhere
+// within an audio buffer.
+std::vector<Change> Plan(int64_t startNs) {
+  static constexpr int kHz[] = {262, 440, 1000, 131};
+  std::vector<Change> plan;
+  int64_t t = startNs;
+  for (int i = 0; i < kTones; ++i) {
+    plan.push_back(Change{kHz[i % 4], t});
+    t += 20'000'000 + int64_t{i} * 1'234'567;
+    plan.push_back(Change{0, t});
+    t += 5'000'000 + int64_t{i % 9} * 777'777;
+  }
+  return plan;
+}
+
+// The worst distance between where the changes landed and where their clock
+// times say, with the first change as the anchor.
+double MaxError(const std::vector<int64_t>& landed, const std::vector<int64_t>& wanted) {
+  double worst = 0;
+  for (std::size_t i = 0; i < landed.size(); ++i) {
+    double e = static_cast<double>((landed[i] - landed[0]) - (wanted[i] - wanted[0]));
+    worst = std::max(worst, std::fabs(e));
+  }
+  return worst;
+}
+
+}  // namespace
+
+PlacementFigures MeasureSdlPlacement(const std::string& rawPath) {
+  PlacementFigures f;
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", rawPath.c_str(), 1);
+  std::string warning;
+  int64_t openNs = MonotonicNowNs();
+  std::unique_ptr<SoundOutput> out = OpenSoundOutput("sdl", openNs, warning);
+  if (!warning.empty()) {
+    f.error = warning;
+    return f;
+  }
+  std::vector<Change> plan = Plan(openNs + 100'000'000);
+  for (const Change& c : plan) {
+    SleepUntil(c.timeNs);
+    out->SetTone(c.hz, c.timeNs);
+  }
+  out->Close(MonotonicNowNs() + 20'000'000);
+  out.reset();
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+
+  Audio a;
+  if (!ReadRaw(rawPath, RawFormat::kF32, kSampleRate, 1, a)) {
+    f.error = "no output from the disk driver at " + rawPath;
+    return f;
+  }
+  std::vector<Tone> rough = RoughTones(a);
+  if (rough.size() != kTones) {
+    f.error = "the output holds " + std::to_string(rough.size()) + " tones, " +
+              std::to_string(kTones) + " were played";
+    return f;
+  }
+  std::vector<int> hz;
+  for (std::size_t i = 0; i < plan.size(); i += 2) hz.push_back(plan[i].hz);
+  std::vector<int64_t> landed;
+  for (const Switched& s : SwitchingSamples(a, rough, hz)) {
+    landed.push_back(s.on);
+    landed.push_back(s.off);
+    f.worstResidual = std::max(f.worstResidual, s.residual);
+  }
+  std::vector<int64_t> wanted, naive;
+  for (const Change& c : plan) wanted.push_back(SampleAt(c.timeNs - openNs));
+  // A change applied when the next buffer is rendered: where it would land.
+  for (int64_t s : landed) naive.push_back((s + kBufferFrames - 1) / kBufferFrames * kBufferFrames);
+  f.changes = static_cast<int>(plan.size());
+  f.maxErrorSamples = MaxError(landed, wanted);
+  f.naiveMaxErrorSamples = MaxError(naive, wanted);
+  return f;
+}
+
+}  // namespace varlo::bench
