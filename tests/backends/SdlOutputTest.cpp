@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/sound/ChangeQueue.h"
+#include "platform/sound/DeviceClock.h"
 #include "platform/sound/SoundOutput.h"
 #include "platform/sound/Synth.h"
 #include "support/TempFolder.h"
@@ -86,6 +87,60 @@ TEST_F(SdlOutputTest, NoDeviceMeansSilenceAndAWarning) {
   EXPECT_TRUE(warning.starts_with("varlo: no sound: ")) << warning;
   out->SetTone(440, NowNs());
   out->Close(NowNs());
+}
+
+// The device's clock against ours, one callback of 500 samples at a time;
+// a change made now lands `lead` (1000) samples after the one being rendered.
+TEST(DeviceClockTest, FollowsADeviceThatDriftsWithoutSquashingChanges) {
+  constexpr int64_t kSize = 500;
+  auto lead = [](const DeviceClock& c, int64_t now, int64_t position) {
+    return now + c.offset() - position;
+  };
+  {
+    DeviceClock c(1000, 4800, false);
+    EXPECT_EQ(c.Adjust(300, 0, kSize, std::nullopt, true), 300);
+    EXPECT_EQ(lead(c, 300, 0), 1000);
+    // In step with our clock: nothing moves.
+    for (int64_t k = 1; k < 100; ++k)
+      c.Adjust(300 + k * kSize, k * kSize, kSize, std::nullopt, true);
+    EXPECT_EQ(c.offset(), 700);
+  }
+  {
+    DeviceClock c(1000, 4800, false);
+    c.Adjust(300, 0, kSize, 100, false);  // a change made before the device started
+    EXPECT_EQ(100 + c.offset(), 1000);
+  }
+  {
+    // A device 1% fast: the lead shrinks until it is restored, during a tone too.
+    DeviceClock c(1000, 4800, false);
+    int64_t now = 0, position = 0, lowest = 1000;
+    for (int k = 0; k < 2000; ++k, position += kSize, now += kSize * 99 / 100) {
+      c.Adjust(now, position, kSize, std::nullopt, false);
+      lowest = std::min(lowest, lead(c, now, position));
+    }
+    EXPECT_GE(lowest, kSize);
+    EXPECT_GT(c.offset(), 1000 + 9000);
+  }
+  {
+    // A device 1% slow: the lag grows while something sounds, and is dropped
+    // in the next silence.
+    DeviceClock c(1000, 4800, false);
+    int64_t now = 0, position = 0;
+    for (int k = 0; k < 2000; ++k, position += kSize, now += kSize * 101 / 100) {
+      c.Adjust(now, position, kSize, std::nullopt, false);
+    }
+    EXPECT_GT(lead(c, now, position), 1000 + 4800);
+    c.Adjust(now, position, kSize, std::nullopt, true);
+    EXPECT_EQ(lead(c, now, position), 1000);
+  }
+  {
+    // A file waits for our clock and never drops a lag.
+    DeviceClock c(1000, 4800, true);
+    EXPECT_EQ(c.Adjust(300, 0, kSize, std::nullopt, true), 300);
+    EXPECT_EQ(c.Adjust(310, kSize, kSize, std::nullopt, true), 300 + kSize);
+    EXPECT_EQ(c.Adjust(50'000, 2 * kSize, kSize, std::nullopt, true), 50'000);
+    EXPECT_EQ(c.offset(), 700);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/sound/ChangeQueue.h"
+#include "platform/sound/DeviceClock.h"
 #include "platform/sound/Synth.h"
 
 namespace varlo {
@@ -25,7 +26,7 @@ constexpr int kBufferFrames = 512;
 // sample is rendered, and placed exactly rather than at a buffer's start.
 constexpr int64_t kLead = 2 * kBufferFrames + 256;
 // A device whose clock runs slower than ours falls behind; beyond this lag
-// the next silence is shortened to catch up.
+// a silence is shortened to catch up.
 constexpr int64_t kMaxLag = kSampleRate / 10;
 
 int64_t NowNs() {
@@ -58,8 +59,9 @@ class SdlOutput : public SoundOutput {
     // A file has no clock of its own: the callback paces it by ours, so the
     // driver's own approximate delay is not wanted.
     const char* driver = SDL_GetCurrentAudioDriver();
-    paced_ = driver != nullptr && std::string_view(driver) == "disk";
-    if (paced_) setenv("SDL_DISKAUDIODELAY", "0", 0);
+    const bool paced = driver != nullptr && std::string_view(driver) == "disk";
+    if (paced) setenv("SDL_DISKAUDIODELAY", "0", 0);
+    clock_.emplace(kLead, kMaxLag, paced);
 
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
@@ -119,47 +121,39 @@ class SdlOutput : public SoundOutput {
         std::span(floats, static_cast<size_t>(len) / sizeof(float)));
   }
 
-  // On the audio thread. Output sample p carries clock sample p - offset_.
+  // On the audio thread.
   void Fill(std::span<float> out) {
-    const int64_t now = SampleAt(NowNs() - startNs_);
     if (!started_) {
       // Signals are the program thread's business.
       sigset_t all;
       sigfillset(&all);
       pthread_sigmask(SIG_BLOCK, &all, nullptr);
-      // Changes made before the device started are kept, not squashed.
-      const ToneChange* first = queue_.Front();
-      offset_ = kLead - (first != nullptr && first->sample < now ? first->sample : now);
       started_ = true;
     }
-    const auto size = static_cast<int64_t>(out.size());
-    const int64_t lead = now + offset_ - position_;
-    if (paced_) {
-      if (lead < kLead) SleepUntil(startNs_ + NsAt(position_ + kLead - offset_));
-    } else if (lead < size + 32) {
-      offset_ += kLead - lead;  // the device runs ahead of our clock
-    } else if (lead > kLead + kMaxLag && synth_.Silent() && queue_.Front() == nullptr) {
-      offset_ -= lead - kLead;  // the device runs behind: shorten this silence
-    }
-    RenderQueued(synth_, queue_, position_, offset_, out);
-    position_ += size;
-    rendered_.store(position_ - offset_, std::memory_order_release);
+    const int64_t now = SampleAt(NowNs() - startNs_);
+    const ToneChange* first = queue_.Front();
+    const int64_t until = clock_->Adjust(now, position_, static_cast<int64_t>(out.size()),
+                                         first ? std::optional(first->sample) : std::nullopt,
+                                         first == nullptr && synth_.Silent());
+    if (until > now) SleepUntil(startNs_ + NsAt(until));
+    RenderQueued(synth_, queue_, position_, clock_->offset(), out);
+    position_ += static_cast<int64_t>(out.size());
+    rendered_.store(position_ - clock_->offset(), std::memory_order_release);
   }
 
   // Program thread.
   const int64_t startNs_;
   SDL_AudioDeviceID device_ = 0;
   bool initialised_ = false;
-  bool paced_ = false;
   std::optional<ToneChange> overflow_;
   // Shared.
   ChangeQueue queue_;
   std::atomic<int64_t> rendered_{0};  // clock sample up to which output is rendered
   // Audio thread.
   Synth synth_;
+  std::optional<DeviceClock> clock_;  // set before the device starts
   bool started_ = false;
   int64_t position_ = 0;
-  int64_t offset_ = 0;
 };
 
 }  // namespace
