@@ -1,8 +1,11 @@
+# shellcheck shell=bash disable=SC2034  # variables for the stories that source it
 # Shared by the end-to-end stories: the built varlo in tmux, driven with
 # send-keys and read with capture-pane, in a fresh folder of its own.
 #
-# A story script sources this file with the path of varlo as $1 (and of
-# wavcheck as $2 where it needs it). It gets:
+# A story script is run with the path of varlo, the path of wavcheck (empty
+# when it is not built) and its own arguments; it sources this file, which
+# takes the first two off. It gets:
+#   $VARLO, $WAVCHECK
 #   $RUN   the empty folder varlo runs in (the story may put files there)
 #   $BOX   bookkeeping outside $RUN: status, pid, expected screens, captures
 # and always leaves with the tmux server killed and the folders removed
@@ -13,7 +16,7 @@ set -o pipefail
 
 VARLO=$(realpath "$1")
 WAVCHECK=${2:-}
-shift 2 2>/dev/null || shift $#
+shift $(($# < 2 ? $# : 2))
 # tmux and ncursesw both need a UTF-8 locale to show code page 437 glyphs.
 export LC_ALL=C.UTF-8
 unset TMUX TMUX_PANE
@@ -49,7 +52,7 @@ fail() {
 # detached tmux window, with the given variables in its environment.
 start_shell() {
   local width=${1:-80} height=${2:-25}
-  shift 2 2>/dev/null || shift $#
+  shift $(($# < 2 ? $# : 2))
   tm -f /dev/null new-session -d -s story -x "$width" -y "$height" -c "$RUN" \
     env PS1='$ ' HISTFILE=/dev/null INPUTRC=/dev/null BOX="$BOX" VARLO="$VARLO" "$@" \
     bash --norc --noprofile -i || fail "tmux did not start"
