@@ -49,6 +49,39 @@ class SdlOutput : public SoundOutput {
   ~SdlOutput() override { Shut(); }
 
   bool Open(std::string& reason) {
+    // Signals are the program thread's business: the threads SDL starts
+    // inherit a mask that blocks them all.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    const bool opened = OpenDevice(reason);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return opened;
+  }
+
+  void SetTone(int hz, int64_t timeNs) override {
+    if (device_ == 0) return;
+    const ToneChange change{SampleAt(timeNs - startNs_), hz};
+    // A full ring (a stalled device) keeps only the latest change waiting.
+    if (Flush() && queue_.Push(change)) return;
+    overflow_ = change;
+  }
+
+  // Lets the last change and the stop ramp reach the device before it is
+  // closed, unless the device has stalled.
+  void Close(int64_t timeNs) override {
+    if (device_ == 0) return;
+    SetTone(0, timeNs);
+    const int64_t until = SampleAt(timeNs - startNs_) + Synth::kRampSamples + 2 * kBufferFrames;
+    const int64_t deadline = std::max(NowNs(), timeNs) + 300'000'000;
+    while ((!Flush() || rendered_.load(std::memory_order_acquire) < until) && NowNs() < deadline) {
+      SleepUntil(NowNs() + 2'000'000);
+    }
+    Shut();
+  }
+
+ private:
+  bool OpenDevice(std::string& reason) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Varlo");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -81,28 +114,6 @@ class SdlOutput : public SoundOutput {
     return true;
   }
 
-  void SetTone(int hz, int64_t timeNs) override {
-    if (device_ == 0) return;
-    const ToneChange change{SampleAt(timeNs - startNs_), hz};
-    // A full ring (a stalled device) keeps only the latest change waiting.
-    if (Flush() && queue_.Push(change)) return;
-    overflow_ = change;
-  }
-
-  // Lets the last change and the stop ramp reach the device before it is
-  // closed, unless the device has stalled.
-  void Close(int64_t timeNs) override {
-    if (device_ == 0) return;
-    SetTone(0, timeNs);
-    const int64_t until = SampleAt(timeNs - startNs_) + Synth::kRampSamples + 2 * kBufferFrames;
-    const int64_t deadline = std::max(NowNs(), timeNs) + 300'000'000;
-    while ((!Flush() || rendered_.load(std::memory_order_acquire) < until) && NowNs() < deadline) {
-      SleepUntil(NowNs() + 2'000'000);
-    }
-    Shut();
-  }
-
- private:
   bool Flush() {
     if (overflow_ && queue_.Push(*overflow_)) overflow_.reset();
     return !overflow_;
@@ -123,13 +134,6 @@ class SdlOutput : public SoundOutput {
 
   // On the audio thread.
   void Fill(std::span<float> out) {
-    if (!started_) {
-      // Signals are the program thread's business.
-      sigset_t all;
-      sigfillset(&all);
-      pthread_sigmask(SIG_BLOCK, &all, nullptr);
-      started_ = true;
-    }
     const int64_t now = SampleAt(NowNs() - startNs_);
     const ToneChange* first = queue_.Front();
     const int64_t until = clock_->Adjust(now, position_, static_cast<int64_t>(out.size()),
@@ -152,7 +156,6 @@ class SdlOutput : public SoundOutput {
   // Audio thread.
   Synth synth_;
   std::optional<DeviceClock> clock_;  // set before the device starts
-  bool started_ = false;
   int64_t position_ = 0;
 };
 
