@@ -5,8 +5,9 @@
 # case per run:
 #   wav       VARLO_AUDIO=wav:PATH
 #   sdl_disk  the SDL2 output through SDL's disk driver (raw 32-bit floats)
+#   no_device SDL2 without a device it can open: the song plays silently and
+#             a note says so in the shell once the terminal is back
 source "$(dirname "$0")/lib.sh"
-[ -x "$WAVCHECK" ] || fail "wavcheck not built"
 
 # Tempo 30 and a gap of 1000 units; at 10 us a unit, a Duration of 400 holds
 # 120 ms and the gap lasts 10 ms. The greeting is a rest, so the song's first
@@ -45,8 +46,13 @@ case ${1:?case name} in
       VARLO_WAIT_UNIT_US=10
     analyse=("$WAVCHECK" --raw-f32 --rate 48000 "$record" "$BOX/expected")
     ;;
+  no_device)
+    start_shell 80 25 VARLO_AUDIO=sdl SDL_AUDIODRIVER=no-such-driver VARLO_WAIT_UNIT_US=10
+    analyse=()
+    ;;
   *) fail "unknown case $1" ;;
 esac
+[ ${#analyse[@]} = 0 ] || [ -x "$WAVCHECK" ] || fail "wavcheck not built"
 
 launch
 to_stave
@@ -60,10 +66,11 @@ expect_stave "tune.vlo" 27
 keys Q
 [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
 
-"${analyse[@]}" >"$BOX/tones" 2>"$BOX/wavcheck.err"
-result=$?
-if [ "$result" != 0 ]; then
+if [ ${#analyse[@]} = 0 ]; then
+  poll alternate_screen 0 || fail "still on the alternate screen"
+  capture | grep -q '^varlo: no sound: ' || fail "no note about the missing sound device"
+elif ! "${analyse[@]}" >"$BOX/tones" 2>"$BOX/wavcheck.err"; then
   cat "$BOX/tones" "$BOX/wavcheck.err" >&2
-  fail "the recording does not hold the song (wavcheck status $result)"
+  fail "the recording does not hold the song"
 fi
 echo "ok"
