@@ -1,6 +1,8 @@
 // Varlo: the program a user starts.
 #include <csignal>
 #include <cstdio>
+#include <exception>
+#include <string>
 
 #include "Varlo.h"
 #include "app/Startup.h"
@@ -17,6 +19,9 @@ int main() {
     varlo::RunVarlo(v);
   } catch (varlo::ProgramExit& e) {
     exit = std::move(e);
+  } catch (const std::exception& e) {
+    // Not a run-time error of the program's own: still give the terminal back.
+    exit = varlo::ProgramExit{70, std::string("varlo: internal error: ") + e.what(), true};
   }
   if (!exit.report.empty() && !exit.reportShown) {
     platform.console.Write(exit.report);
