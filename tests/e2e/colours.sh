@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # White on blue in every cell of the 80x25 screen: the instructions screen,
-# the stave with a marker, a prompt with its typed answer, a cleared screen.
+# the stave with a marker, a prompt with its typed answer, a message on a
+# cleared screen, the exit text.
 source "$(dirname "$0")/lib.sh"
 
 # all_white_on_blue: every one of the 25 rows of the pane holds 80 cells in
@@ -90,6 +91,15 @@ expect_colours "load prompt"
 special Enter
 wait_for_text "Can't find Song File named .vlo !!!!!!!!!!" || fail "no message"
 expect_colours "message screen"
+# Quitting: the exit text stands for 18 of its 24 line ends before it scrolls.
 keys Q
+{
+  printf '%s\n' "Varlo v. Beta 3.0" "Adjust Tempo.cfg file to suit your System speed!" \
+    "First, load up Tempo.cfg in WordPad." "then change the 30 in line one to a larger number." \
+    "then save the file as type text." "then re-run varlo.exe"
+  printf '\n%.0s' $(seq 19)
+} >"$(exp exit)"
+expect_screen "$(exp exit)" "exit text"
+expect_colours "exit text"
 [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
 echo "ok"
