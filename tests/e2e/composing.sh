@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Composing a tune: the cursor moves with the arrows, 8 2 6 4 and H P M K, the
-# marker and its letter on the right row; W, R with a typed duration, D, t and
-# n; S saves it byte for byte; "-" clears, "?" loads it back, "@" plays it,
-# a second save shows what the load gave; Q writes the settings then in force.
+# Composing a tune: the cursor moves with the arrows, 8 2 6 4 and H P M K,
+# and not with other keys; the marker and its letter on the right row; W, R
+# with a typed duration, D, t and n; S saves it byte for byte; "-" clears,
+# "?" loads it back, "@" plays it, a second save shows what the load gave;
+# Q writes the settings then in force.
 source "$(dirname "$0")/lib.sh"
 
 prepare_folder 30 100 400
@@ -45,6 +46,9 @@ keys M && expect_stave "" 31
 keys K && expect_stave "" 29
 keys P && expect_stave "" 28
 keys h p m k 8 && expect_stave "" 29
+# Function and editing keys fire nothing, Escape neither.
+special F1 F5 F12 Home End IC DC PPage NPage BTab Escape
+keys 8 && expect_stave "" 30
 # "2" moves down and then plays the song: the instructions come at its end,
 # and the cursor is back at middle C.
 keys 2
