@@ -130,6 +130,12 @@ crlf <<'EOF' | expect_file "$RUN/tune2.vlo"
 0 100 
 EOF
 
+# Saving under the same name in other letters replaces the file: one is left.
+cp "$RUN/tune2.vlo" "$BOX/tune2.vlo"
+save_as S TUNE2
+[ "$(find "$RUN" -iname tune2.vlo | wc -l)" = 1 ] || fail "two files named tune2.vlo"
+expect_file "$(find "$RUN" -iname tune2.vlo)" <"$BOX/tune2.vlo"
+
 # "-" left Tempo and the gap at 1; the new quarter note is 300.
 keys q
 [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"

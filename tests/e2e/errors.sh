@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What the user sees when something is wrong. One case per run:
-#   missing_name    "?" with a name that names no file (also one with a "/")
+#   missing_name    "?" with a name that names no file (also one with a "/"),
+#                   "S" with a name that leads out of the folder
 #   bad_number      a song file with a letter in a number
 #   oratel_missing  "oratel.vlo" deleted while tempo.cfg stays
 #   abc_prompt      "abc" typed at a prompt
@@ -35,6 +36,11 @@ case ${1:?case name} in
       expect_screen "$(exp message)" "message for '$name'"
       expect_stave "Not Found!" 27
     done
+    # A typed name never reaches outside the folder.
+    keys S ../evil
+    special Enter
+    expect_stave "../evil.vlo" 1
+    [ -e "$BOX/evil.vlo" ] && fail "a save wrote outside the folder"
     # The song is still the empty one: saving it writes one empty slot.
     keys S kept
     special Enter
