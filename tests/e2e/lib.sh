@@ -9,7 +9,8 @@
 #   $RUN   the empty folder varlo runs in (the story may put files there)
 #   $BOX   bookkeeping outside $RUN: status, pid, expected screens, captures
 # and always leaves with the tmux server killed and the folders removed
-# (kept with E2E_KEEP=1, for a look after a failure).
+# (kept with E2E_KEEP=1, for a look after a failure). Every wait polls until
+# a deadline of E2E_DEADLINE_S seconds (default 20).
 
 set -u
 set -o pipefail
@@ -89,10 +90,11 @@ wait_exit() {
 }
 
 pane() { tm display-message -p -t "$PANE" "$1"; }
-test_command() { [ "$(pane '#{pane_current_command}')" = "$1" ]; }
+# pane_is FORMAT VALUE: the pane's tmux FORMAT reads VALUE now.
+pane_is() { [ "$(pane "$1")" = "$2" ]; }
 # alternate_screen 0|1: whether the pane shows its alternate screen (a
 # curses program running) or the shell's own.
-alternate_screen() { [ "$(pane '#{alternate_on}')" = "$1" ]; }
+alternate_screen() { pane_is '#{alternate_on}' "$1"; }
 
 # The screen as the user sees it, trailing blanks cut.
 capture() { tm capture-pane -p -t "$PANE" | sed 's/ *$//'; }
@@ -127,7 +129,7 @@ expect_screen() {
 expect_terminal_restored() {
   local before=$1
   poll alternate_screen 0 || fail "still on the alternate screen"
-  [ "$(pane '#{cursor_flag}')" = 1 ] || fail "cursor hidden after exit"
+  poll pane_is '#{cursor_flag}' 1 || fail "cursor hidden after exit"
   wait_for_text '$' || fail "no prompt after exit"
   type_line 'stty -g > "$BOX/stty.after"'
   poll test -s "$BOX/stty.after" || fail "stty did not run"
@@ -137,7 +139,7 @@ expect_terminal_restored() {
   # line shows once as it is typed and once as cat writes it.
   echoed_twice() { [ "$(capture | grep -c '^echo-check-42$')" = 2 ]; }
   type_line 'cat'
-  poll test_command cat || fail "cat did not start"
+  poll pane_is '#{pane_current_command}' cat || fail "cat did not start"
   type_line 'echo-check-42'
   poll echoed_twice || fail "typed text does not echo"
   special C-d
