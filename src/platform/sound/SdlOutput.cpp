@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <pthread.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -42,6 +44,26 @@ void SleepUntil(int64_t ns) {
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
   }
 }
+
+// Sends what is written on stderr to /dev/null while it lives.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(dup(STDERR_FILENO)) {
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
 
 class SdlOutput : public SoundOutput {
  public:
@@ -82,6 +104,9 @@ class SdlOutput : public SoundOutput {
 
  private:
   bool OpenDevice(std::string& reason) {
+    // The sound libraries report a missing device in many lines of their own;
+    // the one-line reason from SDL is what the user gets.
+    QuietStderr quiet;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Varlo");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
