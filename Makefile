@@ -22,6 +22,10 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The benchmark suite (not part of `make test`): writes docs/PERFORMANCE.md.
+bench: deps
+	@JOBS=$(JOBS) sh bench/run.sh
+
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "SongSchedule.h"
 #include "ToneEdges.h"
+#include "Varlo.h"
 #include "Wav.h"
+#include "platform/fake/FakePlatform.h"
+#include "sound/PitchTable.h"
 
 namespace varlo::bench {
 
@@ -36,11 +40,22 @@ int64_t NextBuffer(int64_t sample) {
   return (sample + kBufferFrames - 1) / kBufferFrames * kBufferFrames;
 }
 
+// The frequency of each scheduled note, as the program's pitch table has it.
+std::vector<int> NoteHz(const Schedule& s) {
+  FakePlatform platform;
+  Varlo v(platform);
+  BuildPitchTable(v);
+  std::vector<int> hz;
+  for (const Scheduled& n : s.notes) hz.push_back(Hz(v, n.note));
+  return hz;
+}
+
 }  // namespace
 
-TimingFigures MeasureWavTiming(const std::string& wavPath, const Schedule& schedule,
-                               const std::vector<int>& hz, double unitUs) {
+TimingFigures MeasureWavTiming(const std::string& wavPath, const std::string& songPath, int tempo,
+                               int interNote, double unitUs) {
   TimingFigures f;
+  const Schedule schedule = PlaySchedule(ReadSongSlots(songPath), tempo, interNote);
   Audio a;
   if (!ReadWav(wavPath, a) || a.rate <= 0) {
     f.error = "no readable WAV file at " + wavPath;
@@ -54,7 +69,7 @@ TimingFigures MeasureWavTiming(const std::string& wavPath, const Schedule& sched
     return f;
   }
   rough.erase(rough.begin(), rough.end() - static_cast<std::ptrdiff_t>(want));
-  std::vector<Switched> tones = SwitchingSamples(a, rough, hz);
+  std::vector<Switched> tones = SwitchingSamples(a, rough, NoteHz(schedule));
   for (const Switched& t : tones) f.worstResidual = std::max(f.worstResidual, t.residual);
   f.notes = static_cast<int>(want);
   const Errors e = Compare(tones, schedule, unitUs, a.rate);

@@ -3,9 +3,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
-
-#include "SongSchedule.h"
 
 namespace varlo::bench {
 
@@ -19,10 +16,10 @@ struct TimingFigures {
   std::string error;
 };
 
-// The last notes of the file are taken as the song's playback, `hz[i]` the
-// frequency of scheduled note i; the schedule is anchored at the first
-// note's start. `unitUs` is the length of a Wait unit.
-TimingFigures MeasureWavTiming(const std::string& wavPath, const Schedule& schedule,
-                               const std::vector<int>& hz, double unitUs);
+// The last tones of the WAV file are taken as the playback of the song file
+// `songPath` with the settings `tempo` and `interNote`; the schedule is
+// anchored at the first note's start. `unitUs` is the length of a Wait unit.
+TimingFigures MeasureWavTiming(const std::string& wavPath, const std::string& songPath, int tempo,
+                               int interNote, double unitUs);
 
 }  // namespace varlo::bench

@@ -57,8 +57,9 @@ std::vector<Switched> SwitchingSamples(const Audio& a, const std::vector<Tone>& 
     const int64_t lastLoud = rough[t].end - 1;
     const int64_t from = std::max(on + 1, lastLoud - kSearchBefore);
     const int64_t to = lastLoud + kSearchAfter;
+    // Up to the silence after the tone, short of the next one.
     const int64_t compareEnd =
-        std::min<int64_t>(to + Synth::kRampSamples + 48, static_cast<int64_t>(a.samples.size()));
+        std::min<int64_t>(rough[t].end + kMinSilence, static_cast<int64_t>(a.samples.size()));
     if (on < 0 || compareEnd <= from) continue;
 
     Synth synth;

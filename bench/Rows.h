@@ -1,0 +1,32 @@
+// Everything one run of the suite measured, and the table rows made from it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "AudioBench.h"
+#include "DrawBench.h"
+#include "Report.h"
+#include "SoundPlacement.h"
+#include "TerminalBench.h"
+
+namespace varlo::bench {
+
+struct SuiteFigures {
+  int idleSeconds = 0;
+  double waitUnitUs = 0;
+  DrawTimes draw;
+  StartFigures starts;
+  IdleFigures idle;
+  PlacementFigures placement;
+  SessionFigures session;
+  std::vector<std::size_t> fullPaintBytes;  // the screens of the cursor walk, painted in full
+  TimingFigures timing;
+};
+
+std::vector<Row> MakeRows(const SuiteFigures& f);
+
+// How each figure is taken, for the page.
+std::vector<std::string> MethodNotes(const SuiteFigures& f);
+
+}  // namespace varlo::bench
