@@ -1,5 +1,6 @@
 #include "Machine.h"
 
+#include <sched.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -18,7 +19,10 @@ Machine DescribeMachine() {
     break;
   }
   if (m.cpu.empty()) m.cpu = "unknown";
-  m.cores = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+  m.online = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  m.cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : m.online;
   utsname u{};
   if (uname(&u) == 0) m.kernel = std::string(u.sysname) + " " + u.release + " " + u.machine;
   std::time_t now = std::time(nullptr);

@@ -63,7 +63,10 @@ std::string PerformancePage(const std::vector<Row>& rows, const Machine& machine
       "the suite; do not edit it by hand.\n\n"
       "## Machine\n\n";
   page += "- CPU: " + machine.cpu + "\n";
-  page += "- cores: " + std::to_string(machine.cores) + "\n";
+  page += "- cores: " + std::to_string(machine.cores);
+  if (machine.online != machine.cores)
+    page += " (of " + std::to_string(machine.online) + " online)";
+  page += "\n";
   page += "- kernel: " + machine.kernel + "\n";
   page += "- date: " + machine.date + "\n";
   page += "- suite run time: " + std::string(took) + "\n\n";

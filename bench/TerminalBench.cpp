@@ -161,9 +161,12 @@ StartFigures MeasureStarts(const Setup& setup, int count) {
 
 IdleFigures MeasureIdle(const Setup& setup, int seconds) {
   IdleFigures f;
-  PtySession quiet(Options(setup, {"VARLO_AUDIO=none"}));
-  PtySession sdl(Options(setup, {"VARLO_AUDIO=sdl", "SDL_AUDIODRIVER=disk",
-                                 "SDL_DISKAUDIOFILE=" + setup.folder + "/idle.raw"}));
+  // Short waits make the greeting and the exit scroll quick; an idle key
+  // loop does not wait at all.
+  PtySession quiet(Options(setup, {"VARLO_AUDIO=none", "VARLO_WAIT_UNIT_US=4"}));
+  PtySession sdl(
+      Options(setup, {"VARLO_AUDIO=sdl", "SDL_AUDIODRIVER=disk",
+                      "SDL_DISKAUDIOFILE=" + setup.folder + "/idle.raw", "VARLO_WAIT_UNIT_US=4"}));
   if (!ReachKeyLoop(quiet, f.error) || !ReachKeyLoop(sdl, f.error)) return f;
   pid_t spinner = StartSpinner(seconds);
   double q0 = CpuSeconds(quiet.Pid()), s0 = CpuSeconds(sdl.Pid()), b0 = CpuSeconds(spinner);

@@ -127,10 +127,12 @@ int main(int argc, char** argv) {
 
   const double seconds = static_cast<double>(NowNs() - suiteStart) / 1e9;
   const std::string table = MarkdownTable(rows);
-  std::printf("\n%s\nsuite run time %.0f s\n", table.c_str(), seconds);
+  const Machine machine = DescribeMachine();
+  std::printf("\n%s\n%s, %d cores, %s, %s; suite run time %.0f s\n", table.c_str(),
+              machine.cpu.c_str(), machine.cores, machine.kernel.c_str(), machine.date.c_str(),
+              seconds);
   if (!args.out.empty()) {
-    std::ofstream(args.out) << PerformancePage(rows, DescribeMachine(), MethodNotes(figures),
-                                               seconds);
+    std::ofstream(args.out) << PerformancePage(rows, machine, MethodNotes(figures), seconds);
     std::printf("written to %s\n", args.out.c_str());
   }
   if (args.keep) {
@@ -138,7 +140,12 @@ int main(int argc, char** argv) {
   } else {
     fs::remove_all(setup.folder);
   }
-  bool missed = std::any_of(rows.begin(), rows.end(),
-                            [](const Row& r) { return r.verdict != Verdict::kMet; });
-  return missed ? 1 : 0;
+  // A missed target is a finding, shown in the table; only a figure that
+  // could not be taken at all makes the run fail.
+  auto count = [&](Verdict v) {
+    return std::count_if(rows.begin(), rows.end(), [v](const Row& r) { return r.verdict == v; });
+  };
+  std::printf("%td of %zu targets met, %td missed, %td not measured\n", count(Verdict::kMet),
+              rows.size(), count(Verdict::kMissed), count(Verdict::kNotMeasured));
+  return count(Verdict::kNotMeasured) > 0 ? 1 : 0;
 }

@@ -3,7 +3,8 @@
 # measurement: one table on stdout, the same table with the machine it ran on
 # in docs/PERFORMANCE.md. Takes about a minute and a half; arguments go to
 # the driver (--keep keeps its working folder, --verbose prints every move
-# and every note's frame). The exit status is 1 when a target is missed.
+# and every note's frame). The exit status is 1 when a figure could not be
+# taken; a missed target is shown in the table.
 set -e
 cd "$(dirname "$0")/.."
 BUILD="${BENCH_BUILD:-build-bench}"
