@@ -21,6 +21,17 @@ int64_t NowNs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
+namespace {
+
+void SleepUntilNs(int64_t deadlineNs) {
+  timespec ts{static_cast<time_t>(deadlineNs / 1000000000),
+              static_cast<long>(deadlineNs % 1000000000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
+}  // namespace
+
 std::size_t Output::Bytes() const {
   std::size_t n = 0;
   for (const Chunk& c : chunks) n += c.bytes.size();
@@ -89,56 +100,55 @@ int64_t PtySession::Send(std::string_view keys) {
   return t;
 }
 
-template <typename Stop>
-void PtySession::ReadInto(Output& out, int64_t deadlineNs, Stop stop) {
+bool PtySession::ReadChunk(Output& out, int64_t deadlineNs) {
   char buf[65536];
   for (;;) {
-    int64_t now = NowNs();
-    if (now >= deadlineNs || stop(out, now)) return;
+    int64_t left = deadlineNs - NowNs();
+    if (left <= 0) return false;
     pollfd p{master_, POLLIN, 0};
-    int timeoutMs = static_cast<int>((deadlineNs - now + 999999) / 1000000);
-    int r = poll(&p, 1, timeoutMs > 0 ? std::min(timeoutMs, 1) : 0);
-    if (r <= 0) continue;
+    timespec wait{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+    if (ppoll(&p, 1, &wait, nullptr) <= 0) continue;
     ssize_t n = read(master_, buf, sizeof buf);
     if (n > 0) {
       out.chunks.push_back(Chunk{NowNs(), std::string(buf, static_cast<std::size_t>(n))});
-    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      continue;
-    } else {
-      return;  // the program has closed its terminal
+      return true;
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      closed_ = true;  // the program has ended
+      return false;
     }
   }
 }
 
 Output PtySession::ReadFor(int ms) {
   Output out;
-  ReadInto(out, NowNs() + int64_t{ms} * 1000000, [](const Output&, int64_t) { return false; });
+  const int64_t deadline = NowNs() + int64_t{ms} * 1000000;
+  while (ReadChunk(out, deadline)) {
+  }
+  // A closed terminal answers at once: the time still passes.
+  if (closed_) SleepUntilNs(deadline);
   return out;
 }
 
 Output PtySession::ReadUntilQuiet(int quietMs, int limitMs) {
   Output out;
-  int64_t since = NowNs();
-  int64_t quietNs = int64_t{quietMs} * 1000000;
-  ReadInto(out, since + int64_t{limitMs} * 1000000, [&](const Output& o, int64_t now) {
-    int64_t last = o.chunks.empty() ? since : o.chunks.back().timeNs;
-    return now - last >= quietNs;
-  });
+  const int64_t quietNs = int64_t{quietMs} * 1000000;
+  const int64_t limit = NowNs() + int64_t{limitMs} * 1000000;
+  int64_t last = NowNs();
+  while (ReadChunk(out, std::min(limit, last + quietNs))) last = out.LastNs();
   return out;
 }
 
 bool PtySession::ReadUntilText(std::string_view text, int limitMs, Output* out) {
   Output local;
   Output& o = out ? *out : local;
+  const int64_t deadline = NowNs() + int64_t{limitMs} * 1000000;
   std::string seen;
-  std::size_t taken = 0;  // chunks already appended to `seen`
-  bool found = false;
-  ReadInto(o, NowNs() + int64_t{limitMs} * 1000000, [&](const Output& got, int64_t) {
-    for (; taken < got.chunks.size(); ++taken) seen += got.chunks[taken].bytes;
-    found = seen.find(text) != std::string::npos;
-    return found;
-  });
-  return found;
+  while (ReadChunk(o, deadline)) {
+    seen += o.chunks.back().bytes;
+    if (seen.find(text) != std::string::npos) return true;
+  }
+  return false;
 }
 
 void PtySession::Resize(int cols, int rows) {

@@ -63,14 +63,15 @@ class PtySession {
   const rusage& Usage() const { return usage_; }
 
  private:
-  // Reads what arrives until `deadlineNs`; stops early once `stop` says so.
-  template <typename Stop>
-  void ReadInto(Output& out, int64_t deadlineNs, Stop stop);
+  // Waits for output until `deadlineNs` and appends what came; false when
+  // the time ran out or the terminal was closed.
+  bool ReadChunk(Output& out, int64_t deadlineNs);
   bool Reap(int flags);
 
   int master_ = -1;
   pid_t pid_ = -1;
   int64_t startNs_ = 0;
+  bool closed_ = false;  // the terminal's other side is gone
   bool exited_ = false;
   int status_ = -1;
   rusage usage_{};
