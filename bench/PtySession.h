@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 
 #include <cstdint>
 #include <string>
@@ -44,7 +45,7 @@ class PtySession {
 
   pid_t Pid() const { return pid_; }
   int64_t StartNs() const { return startNs_; }
-  bool Running() const { return !exited_; }
+  bool Running() { return !Reap(WNOHANG); }
 
   // Writes keys to the terminal in one write; returns the time just before.
   int64_t Send(std::string_view keys);

@@ -23,13 +23,14 @@ constexpr std::string_view kDown = "\x1bOB";
 constexpr std::string_view kStaveText = "Press @ to Play";
 constexpr std::string_view kInstructionsText = "Songs written by VARLO";
 
-// Keys that dismiss the instructions screens and match no key command.
+// A key that dismisses an instructions screen and matches no key command.
 constexpr std::string_view kDismiss = "x";
 
 // Frames of playback are at least one hold (3000 units) apart; output
 // arriving closer than this belongs to one frame.
 constexpr int64_t kFrameGapNs = 3'000'000;
 
+// A user looks at a loaded song before playing it; the program idles meanwhile.
 constexpr int kPauseBeforePlayMs = 2000;
 
 PtySession::Options Options(const Setup& s, std::vector<std::string> env) {
@@ -64,6 +65,10 @@ bool Quit(PtySession& p, std::string& error) {
   p.Send("q");
   if (!p.WaitExit(20000)) {
     error = "the program did not end after q";
+    return false;
+  }
+  if (p.ExitStatus() != 0) {
+    error = "the program ended with status " + std::to_string(p.ExitStatus());
     return false;
   }
   return true;
@@ -221,7 +226,6 @@ SessionFigures RunSession(const Setup& setup, double waitUnitUs, const std::stri
   p.Send("?");
   p.ReadUntilQuiet(100, 2000);
   p.Send("Spangled\r");
-  // A user looks at the loaded song before playing it.
   p.ReadUntilQuiet(kPauseBeforePlayMs, kPauseBeforePlayMs + 5000);
   p.Send("@");
   Output playback;
@@ -236,7 +240,6 @@ SessionFigures RunSession(const Setup& setup, double waitUnitUs, const std::stri
   p.ReadUntilQuiet(100, 2000);
   if (!Quit(p, f.error)) return f;
   f.peakRssKiB = p.Usage().ru_maxrss;
-  f.exitStatus = p.ExitStatus();
   return f;
 }
 

@@ -41,9 +41,7 @@ struct SessionFigures {
   std::vector<double> keyLatencyMs;    // key written to frame written
   long resizeRepaintBytes = -1;        // curses' full redraw after a resize
   std::vector<std::size_t> noteBytes;  // bytes of each played note's frame
-  int notesInSong = 0;
   long peakRssKiB = -1;
-  int exitStatus = -1;
   std::string error;
 };
 
