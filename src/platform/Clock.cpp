@@ -47,6 +47,12 @@ int64_t WaitClock::ScheduleTime() const {
   return now;
 }
 
+int64_t WaitClock::Anchor() {
+  deadline_ = ScheduleTime();
+  chained_ = true;
+  return deadline_;
+}
+
 int64_t WaitClock::StartWait(uint16_t n) {
   deadline_ = ScheduleTime() + std::llround(n * unitNs_);
   chained_ = true;

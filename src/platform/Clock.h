@@ -33,6 +33,9 @@ class WaitClock {
   // Where the schedule stands: the last deadline while it is recent, else
   // now. A tone switched now belongs at this time.
   int64_t ScheduleTime() const;
+  // The time of a tone switched now, which also anchors the next wait: the
+  // drawing that follows a switch is part of the note, not added to it.
+  int64_t Anchor();
   // The deadline of a wait of `n` units starting at ScheduleTime(); the
   // caller sleeps until it.
   int64_t StartWait(uint16_t n);

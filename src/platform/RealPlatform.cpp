@@ -140,12 +140,12 @@ uint8_t RealPlatform::ReadKeyChar() {
 
 void RealPlatform::ToneOn(int hz) {
   impl_->idle = false;
-  if (impl_->sound) impl_->sound->SetTone(hz, impl_->clock.ScheduleTime());
+  if (impl_->sound) impl_->sound->SetTone(hz, impl_->clock.Anchor());
 }
 
 void RealPlatform::ToneOff() {
   impl_->idle = false;
-  if (impl_->sound) impl_->sound->SetTone(0, impl_->clock.ScheduleTime());
+  if (impl_->sound) impl_->sound->SetTone(0, impl_->clock.Anchor());
 }
 
 void RealPlatform::Wait(uint16_t n) {

@@ -73,6 +73,18 @@ TEST(WaitClock, TheFirstWaitStartsNow) {
   EXPECT_EQ(clock.StartWait(0), t.now);
 }
 
+// After a pause, the first note's tone is switched, the stave drawn, then
+// its hold waited: the hold counts from the switch, not from after the drawing.
+TEST(WaitClock, ATonesSwitchAnchorsTheWaitAfterIt) {
+  FakeTime t;
+  WaitClock clock = t.Clock(1000);
+  t.now = clock.StartWait(10) + WaitClock::kChainWindowNs + 5 * kMs;  // idle at the key loop
+  int64_t on = clock.Anchor();
+  EXPECT_EQ(on, t.now);
+  t.now += 2 * kMs;  // drawing, and the sound output catching up
+  EXPECT_EQ(clock.StartWait(100), on + 100 * kMs);
+}
+
 // A song of many notes, each wait woken late and followed by drawing: the
 // last deadline is exactly the sum of all waits, with fractional units too.
 TEST(WaitClock, ASongDoesNotDrift) {
