@@ -18,7 +18,8 @@ constexpr std::string_view kSettings =
     "100 (microscopic internote timing)\r\n"
     "400 (400 is standard duration of a quarter note)\r\n";
 // A short song with syllables, and one that restarts until the backquote.
-constexpr std::string_view kSong = "27 400 Twin\r\n34 400 kle\r\n0 200\r\n36 800  star\r\n0 100\r\n";
+constexpr std::string_view kSong =
+    "27 400 Twin\r\n34 400 kle\r\n0 200\r\n36 800  star\r\n0 100\r\n";
 constexpr std::string_view kLoop = "30 100 la\r\n32 100 li\r\n0 100\r\n-1 100\r\n";
 
 // Enough for a few hundred keys and a few played songs.

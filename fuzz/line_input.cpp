@@ -2,7 +2,6 @@
 // read: typed lines, or typed integers, each checked against the lines the
 // same keys give and a reading of their number made here.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,13 +30,18 @@ std::vector<std::string> TypedLines(std::string_view keys) {
   return lines;
 }
 
-// The number of a line's first token: an optional sign, then decimal digits
-// or "$" and hex digits, within the 32-bit signed range, as its low 16 bits.
-// Empty for a line of blanks; nullopt inside for an invalid number.
-std::optional<std::optional<int16_t>> Answer(std::string_view line) {
+// What a line answers to a number prompt, read here by the rules of the
+// prompts: the first token, an optional sign, then decimal digits or "$" and
+// hex digits, within the 32-bit signed range, as its low 16 bits.
+struct Reading {
+  enum Kind { kBlank, kInvalid, kNumber } kind;
+  int16_t value = 0;
+};
+
+Reading Answer(std::string_view line) {
   std::size_t i = 0;
   while (i < line.size() && static_cast<uint8_t>(line[i]) <= 32) ++i;
-  if (i == line.size()) return std::nullopt;
+  if (i == line.size()) return {Reading::kBlank};
   std::size_t end = i;
   while (end < line.size() && static_cast<uint8_t>(line[end]) > 32) ++end;
   std::string_view token = line.substr(i, end - i);
@@ -51,20 +55,20 @@ std::optional<std::optional<int16_t>> Answer(std::string_view line) {
     base = 16;
     token.remove_prefix(1);
   }
-  if (token.empty()) return std::optional<int16_t>();
+  if (token.empty()) return {Reading::kInvalid};
   int64_t value = 0;
   for (char c : token) {
-    int d = c >= '0' && c <= '9'   ? c - '0'
+    int d = c >= '0' && c <= '9'                 ? c - '0'
             : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
             : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                  : -1;
-    if (d < 0) return std::optional<int16_t>();
+    if (d < 0) return {Reading::kInvalid};
     value = value * base + d;
-    if (value > (int64_t{1} << 31)) return std::optional<int16_t>();
+    if (value > (int64_t{1} << 31)) return {Reading::kInvalid};
   }
   if (negative) value = -value;
-  if (value > INT32_MAX) return std::optional<int16_t>();
-  return std::optional<int16_t>(Wrap16(value));
+  if (value > INT32_MAX) return {Reading::kInvalid};
+  return {Reading::kNumber, Wrap16(value)};
 }
 
 void CheckIntegers(std::string_view keys) {
@@ -79,13 +83,13 @@ void CheckIntegers(std::string_view keys) {
   // What the same lines give when read here.
   std::size_t answers = 0;
   for (const std::string& line : lines) {
-    auto answer = Answer(line);
-    if (!answer) continue;
-    if (!*answer) {
+    Reading answer = Answer(line);
+    if (answer.kind == Reading::kBlank) continue;
+    if (answer.kind == Reading::kInvalid) {
       Require(exit && answers == got.size(), "an invalid number was taken");
       return;
     }
-    Require(answers < got.size() && got[answers] == **answer, "a typed number read wrongly");
+    Require(answers < got.size() && got[answers] == answer.value, "a typed number read wrongly");
     ++answers;
   }
   Require(!exit && answers == got.size(), "a typed number not in the lines");

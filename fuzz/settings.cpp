@@ -1,11 +1,12 @@
 // Arbitrary bytes as "tempo.cfg": read, and when they read, written back and
 // read again to the same three values.
+#include "store/Settings.h"
+
 #include <cstdint>
 #include <string>
 
 #include "FuzzSupport.h"
 #include "app/Startup.h"
-#include "store/Settings.h"
 
 namespace varlo::fuzz {
 namespace {

@@ -96,10 +96,10 @@ TEST_F(HostileFilesTest, FilesWithoutANumberLoadOneEmptySlot) {
   } cases[] = {
       {"10 MiB of line ends", Repeat("\r\n", 10 * kMiB)},
       {"10 MiB of NUL bytes", std::string(10 * kMiB, '\0')},
-      {"10 MiB of every control byte", Repeat(std::string("\x01\x02\x07\x08\t\n\v\f\r\x1b\x1f ", 12),
-                                              10 * kMiB)},
+      {"10 MiB of every control byte",
+       Repeat(std::string("\x01\x02\x07\x08\t\n\v\f\r\x1b\x1f ", 12), 10 * kMiB)},
       {"only byte 26", std::string(1000, '\x1a')},
-      {"byte 26 first", "\x1a" "27 400 after the end\r\n"},
+      {"byte 26 first", std::string("\x1a") + "27 400 after the end\r\n"},
   };
   for (const auto& c : cases) {
     init(v);
@@ -111,9 +111,12 @@ TEST_F(HostileFilesTest, FilesWithoutANumberLoadOneEmptySlot) {
 
 TEST_F(HostileFilesTest, NulAndControlBytesEndTokensAndStayInSyllables) {
   using namespace std::string_literals;
-  ASSERT_FALSE(Load("27\0" "100\0x\0y\r\n"s
-                    "28 200 \x1b[2J\x07\x08\n\r\n"
-                    "29 300 end\x1a" "30 400 never\r\n"s));
+  ASSERT_FALSE(
+      Load("27\0"
+           "100\0x\0y\r\n"s
+           "28 200 \x1b[2J\x07\x08\n\r\n"
+           "29 300 end\x1a"
+           "30 400 never\r\n"s));
   EXPECT_EQ(v.SongLength, 4);
   EXPECT_EQ(Slots(3), (std::vector<Slot>{
                           {27, 100, "\0x\0y"s},

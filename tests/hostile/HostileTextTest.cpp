@@ -29,7 +29,7 @@ TEST(HostileSyllableTest, ControlBytesAreGlyphsOnTheConsole) {
       "\n\n\n\n\n\n",      // line feeds
       "\b\b\b\b\t\v\f",    // backspace, tabs, form feed
       "\a\a\a",            // bells
-      "\x9b" "2J\x8d",     // 8-bit CSI and reverse line feed
+      "\x9b\x32J\x8d",     // 8-bit CSI "2J", reverse line feed
       "\0\0\0"s,           // NUL bytes
   };
   for (const std::string& hostile : syllables) {
@@ -104,8 +104,8 @@ TEST_F(HostileNameTest, TypedNamesForALoad) {
       {"..", "...vlo", 42},
       {".", "..vlo", 30},
       {std::string(126, 'n'), longName, 43},
-      {std::string(200, 'n'), longName, 43},  // the line itself stops at 126
-      {"a\x1b" "b\x07" "c\x1b[2J", "abc[2J.vlo", 30},  // control keys make no text
+      {std::string(200, 'n'), longName, 43},   // the line itself stops at 126
+      {"a\033b\ac\033[2J", "abc[2J.vlo", 30},  // control keys make no text
   };
   for (const auto& c : cases) {
     v.Song[1].Note = 30;
@@ -146,8 +146,7 @@ TEST_F(HostileNameTest, TypedNamesForASave) {
       p.Type(c.typed + "\r");
       save(v);
       EXPECT_EQ(v.SongName, c.name);
-      EXPECT_EQ(p.console.RowTrimmed(1),
-                "Eight Character Song name without extension :" + c.typed);
+      EXPECT_EQ(p.console.RowTrimmed(1), "Eight Character Song name without extension :" + c.typed);
       EXPECT_EQ(p.console.RowTrimmed(2), "Error in Making File " + c.name);
       EXPECT_EQ(v.Pitch, 1);
       EXPECT_EQ(p.files.Pending(), 0);
