@@ -40,7 +40,8 @@ Row IdleRow(const SuiteFigures& f) {
                  "< 0.5% of one core");
   bool ok = i.error.empty();
   if (ok) {
-    r.measured = Fmt("%.2f%% (SDL2 output open: %.2f%%)", i.varloPercent, i.varloSdlPercent);
+    r.measured =
+        Fmt("%.2f%% (SDL2 output open, dummy driver: %.2f%%)", i.varloPercent, i.varloSdlPercent);
     r.naive = Fmt("busy wait: %.1f%%", i.spinPercent);
   } else {
     r.measured = NotTaken(i.error);
@@ -187,7 +188,8 @@ std::vector<std::string> MethodNotes(const SuiteFigures& f) {
   return {
       "Idle CPU: utime + stime from /proc/PID/stat over " + std::to_string(f.idleSeconds) +
           " s at the key loop, once with VARLO_AUDIO=none and once with the SDL2 output open on "
-          "SDL's disk driver (its audio thread included); the busy wait is a child that spins on "
+          "SDL's dummy driver, which paces its audio thread like a device without writing a file "
+          "(that thread included); the busy wait is a child that spins on "
           "the monotonic clock, measured the same way at the same time.",
       "Cursor moves: the up and down arrows typed into the pseudo-terminal, walking the cursor "
       "from middle C to the top of the marker's range, down to the bottom of the cursor's range "

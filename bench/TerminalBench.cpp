@@ -170,8 +170,7 @@ IdleFigures MeasureIdle(const Setup& setup, int seconds) {
   // loop does not wait at all.
   PtySession quiet(Options(setup, {"VARLO_AUDIO=none", "VARLO_WAIT_UNIT_US=4"}));
   PtySession sdl(
-      Options(setup, {"VARLO_AUDIO=sdl", "SDL_AUDIODRIVER=disk",
-                      "SDL_DISKAUDIOFILE=" + setup.folder + "/idle.raw", "VARLO_WAIT_UNIT_US=4"}));
+      Options(setup, {"VARLO_AUDIO=sdl", "SDL_AUDIODRIVER=dummy", "VARLO_WAIT_UNIT_US=4"}));
   if (!ReachKeyLoop(quiet, f.error) || !ReachKeyLoop(sdl, f.error)) return f;
   pid_t spinner = StartSpinner(seconds);
   double q0 = CpuSeconds(quiet.Pid()), s0 = CpuSeconds(sdl.Pid()), b0 = CpuSeconds(spinner);

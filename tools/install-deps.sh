@@ -2,7 +2,7 @@
 # Installs the Debian packages Varlo builds and tests with, only those missing.
 set -e
 need=""
-for pkg in g++ cmake make pkg-config libncurses-dev libsdl2-dev libgtest-dev tmux; do
+for pkg in g++ cmake make pkg-config libncurses-dev libsdl2-dev libgtest-dev libbenchmark-dev tmux; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" || need="$need $pkg"
 done
 [ -z "$need" ] && exit 0

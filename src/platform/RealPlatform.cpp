@@ -20,7 +20,7 @@ namespace {
 
 // How long an idle key loop sleeps between two empty polls; input wakes it
 // at once.
-constexpr int kIdlePollMs = 25;
+constexpr int kIdlePollMs = 250;
 
 const char* Env(const char* name) {
   const char* v = std::getenv(name);

@@ -1,9 +1,9 @@
 #include "platform/sound/SdlOutput.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
