@@ -1,6 +1,7 @@
 // Arbitrary keys into the keyboard loop, the answers to its prompts coming
 // from the same keys, in a folder with the settings and two songs to load.
 // The state is checked at every wait, poll and key read.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -22,9 +23,13 @@ constexpr std::string_view kSong =
     "27 400 Twin\r\n34 400 kle\r\n0 200\r\n36 800  star\r\n0 100\r\n";
 constexpr std::string_view kLoop = "30 100 la\r\n32 100 li\r\n0 100\r\n-1 100\r\n";
 
-// Enough for a few hundred keys and a few played songs.
+// Enough for a few hundred keys and a few played songs (a song of 500
+// slots draws about 750 000 cells).
 constexpr uint64_t kPresents = 100'000;
 constexpr uint64_t kCellWrites = 3'000'000;
+// Once the keys are used up only a song that restarts can go on (until a
+// backquote that never comes), so little more is allowed.
+constexpr uint64_t kCellWritesAfterTheKeys = 200'000;
 
 }  // namespace
 }  // namespace varlo::fuzz
@@ -41,8 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FakePlatform p;
   p.files.SetFolder(folder.path());
   Varlo v{p};
-  p.onPresent = [&v](FakePlatform& f) {
-    if (f.presents > kPresents || f.console.Version() > kCellWrites) throw BudgetSpent{};
+  uint64_t cellLimit = kCellWrites;
+  p.onPresent = [&v, &cellLimit](FakePlatform& f) {
+    if (f.KeysLeft() == 0)
+      cellLimit = std::min(cellLimit, f.console.Version() + kCellWritesAfterTheKeys);
+    if (f.presents > kPresents || f.console.Version() > cellLimit) throw BudgetSpent{};
     CheckState(v);
   };
   p.Type(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -34,9 +34,11 @@ failed=""
 for t in $TARGETS; do
   work=build-fuzz/corpus/$t
   mkdir -p "$work" build-fuzz/artifacts
+  dict=""
+  [ -f fuzz/$t.dict ] && dict="-dict=fuzz/$t.dict"
   # New inputs go to the working corpus; the seeds in fuzz/corpus stay as they are.
   if build-fuzz/fuzz/fuzz_$t -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/$t- \
+      -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/$t- $dict \
       "$work" fuzz/corpus/$t >build-fuzz/fuzz_$t.log 2>&1; then
     echo "fuzz_$t: $(grep -E '^Done [0-9]+ runs' build-fuzz/fuzz_$t.log)"
   else
