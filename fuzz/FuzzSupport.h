@@ -48,12 +48,15 @@ class Scratch {
     std::ofstream(*this / name, std::ios::binary).write(bytes.data(), bytes.size());
   }
   bool Has(std::string_view name) const { return std::filesystem::exists(*this / name); }
-  // A temporary file of an unfinished write left behind. No typed song name
-  // can give one: those end in ".vlo" or have 20 characters.
+  // A temporary file of an unfinished write left behind: ".varlo-" and six
+  // letters or digits. A typed song name never gives one, since it ends in
+  // ".vlo" or has 20 characters.
   bool HasStrayTemporary() const {
     for (const auto& e : std::filesystem::directory_iterator(path_)) {
       std::string name = e.path().filename().string();
-      if (name.starts_with(".varlo-") && name.size() == 13) return true;
+      if (name.size() == 13 && name.starts_with(".varlo-") &&
+          name.find('.', 1) == std::string::npos)
+        return true;
     }
     return false;
   }
