@@ -1,9 +1,9 @@
-#include "app/Startup.h"
-
 #include <gtest/gtest.h>
 
+#include "app/Startup.h"
 #include "platform/ProgramExit.h"
 #include "platform/fake/FakePlatform.h"
+#include "support/Exit.h"
 #include "support/TempFolder.h"
 
 namespace varlo {
@@ -14,13 +14,7 @@ class StartupTest : public ::testing::Test {
   StartupTest() { p.files.SetFolder(folder.path()); }
   // Runs the whole program; the exit it ends with.
   ProgramExit Run() {
-    try {
-      RunVarlo(v);
-    } catch (ProgramExit& e) {
-      return e;
-    }
-    ADD_FAILURE() << "RunVarlo returned";
-    return {};
+    return test::ExitOf([this] { RunVarlo(v); });
   }
   test::TempFolder folder;
   FakePlatform p;

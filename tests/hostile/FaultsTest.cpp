@@ -44,13 +44,6 @@ class FaultsTest : public ::testing::Test {
     p.files.SetFolder(folder.path());
     init(v);
   }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder.path()))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
   test::TempFolder folder;
   FakePlatform p;
   Varlo v{p};
@@ -81,7 +74,7 @@ TEST_F(FaultsTest, SaveCutShortKeepsTheOldFile) {
     }
     EXPECT_EQ(p.console.RowTrimmed(2), "Error in Making File big.vlo");
     EXPECT_EQ(folder.Get("big.vlo"), "1 2 old\r\n");
-    EXPECT_EQ(Entries(), std::vector<std::string>{"big.vlo"});
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"big.vlo"});
     EXPECT_EQ(v.Pitch, 1);
   }
 }
@@ -99,7 +92,7 @@ TEST_F(FaultsTest, SettingsCutShortStopWithTheReportAndKeepTheOldFile) {
     EXPECT_TRUE(e.report.ends_with(" at PutConfig.")) << e.report;
   }
   EXPECT_EQ(folder.Get("tempo.cfg"), "7 (old)\r\n");
-  EXPECT_EQ(Entries(), std::vector<std::string>{"tempo.cfg"});
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"tempo.cfg"});
 }
 
 TEST_F(FaultsTest, DemoSongCutShortEndsWithStatusFour) {
@@ -114,7 +107,7 @@ TEST_F(FaultsTest, DemoSongCutShortEndsWithStatusFour) {
     EXPECT_EQ(p.console.RowTrimmed(1), "Error in Opening File Oratel.vlo");
   }
   EXPECT_EQ(folder.Get("Oratel.vlo"), "old\r\n");
-  EXPECT_EQ(Entries(), std::vector<std::string>{"Oratel.vlo"});
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"Oratel.vlo"});
 }
 
 }  // namespace

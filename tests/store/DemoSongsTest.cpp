@@ -90,13 +90,6 @@ class DemoSongsTest : public ::testing::Test {
     p.files.SetFolder(folder.path());
     init(v);
   }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder.path()))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
   test::TempFolder folder;
   FakePlatform p;
   Varlo v{p};
@@ -104,7 +97,7 @@ class DemoSongsTest : public ::testing::Test {
 
 TEST_F(DemoSongsTest, EachFileLoadsAsItsRowOfTheTable) {
   MakeDummy(v);
-  EXPECT_EQ(Entries(), kNames);
+  EXPECT_EQ(folder.Names(), kNames);
   for (const Row& row : kTable) {
     std::vector<std::string> lines = SplitCrLf(folder.Get(row.name));
     ASSERT_EQ(static_cast<int>(lines.size()), row.lines) << row.name;
@@ -202,7 +195,7 @@ TEST_F(DemoSongsTest, ReplacesOlderFilesWhateverTheirCase) {
   folder.Put("birthday.vlo", "old");
   folder.Put("WillCirc.vlo", "old");
   MakeDummy(v);
-  EXPECT_EQ(Entries(), kNames);
+  EXPECT_EQ(folder.Names(), kNames);
 }
 
 TEST_F(DemoSongsTest, LeavesTheStoreTheNameAndPitchAlone) {
@@ -255,7 +248,7 @@ TEST_F(DemoSongsTest, AFailedFileEndsTheRunWithExitCodeFourAndKeepsTheOldFile) {
         const std::string& other = kTable[i].name;
         EXPECT_EQ(folder.Get(other) == "old " + other, i >= failing) << what << ": " << other;
       }
-      EXPECT_EQ(Entries(), kNames) << what;
+      EXPECT_EQ(folder.Names(), kNames) << what;
     }
   }
 }

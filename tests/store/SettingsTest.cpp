@@ -7,10 +7,13 @@
 #include "platform/ProgramExit.h"
 #include "platform/fake/FakePlatform.h"
 #include "store/Settings.h"
+#include "support/Exit.h"
 #include "support/TempFolder.h"
 
 namespace varlo {
 namespace {
+
+using test::ExitOf;
 
 using Op = Files::Op;
 
@@ -26,23 +29,6 @@ class SettingsTest : public ::testing::Test {
   SettingsTest() {
     p.files.SetFolder(folder.path());
     init(v);
-  }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder.path()))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  template <typename F>
-  ProgramExit ExitOf(F f) {
-    try {
-      f();
-    } catch (ProgramExit& e) {
-      return e;
-    }
-    ADD_FAILURE() << "no exit";
-    return {};
   }
   void ExpectSettings(int16_t tempo, int16_t interNote, int16_t quarterNote, const char* what) {
     EXPECT_EQ(v.Tempo, tempo) << what;
@@ -75,7 +61,7 @@ TEST_F(SettingsTest, WithTheFileReadsItAndWritesNothing) {
   folder.Put("tempo.cfg", "45 (mine)\r\n3 x\r\n250 y\r\n");
   GetConfig(v);
   ExpectSettings(45, 3, 250, "present");
-  EXPECT_EQ(Entries(), std::vector<std::string>{"tempo.cfg"});
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"tempo.cfg"});
   EXPECT_EQ(folder.Get("tempo.cfg"), "45 (mine)\r\n3 x\r\n250 y\r\n");
   EXPECT_EQ(v.Pitch, 42);
 }
@@ -101,7 +87,7 @@ TEST_F(SettingsTest, ReadsOneTokenFromEachLineAndIgnoresTheRest) {
     folder.Put("tempo.cfg", c.bytes);
     GetConfig(v);
     ExpectSettings(c.tempo, c.interNote, c.quarterNote, c.what);
-    EXPECT_EQ(Entries(), std::vector<std::string>{"tempo.cfg"}) << c.what;
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"tempo.cfg"}) << c.what;
   }
 }
 
@@ -130,7 +116,7 @@ TEST_F(SettingsTest, ABadNumberOrAReadErrorStopsTheProgram) {
     p.files.SetFault(c.fault);
     EXPECT_EQ(ExitOf([&] { GetConfig(v); }).report, c.report) << c.what;
     p.files.SetFault(nullptr);
-    EXPECT_EQ(Entries(), std::vector<std::string>{"tempo.cfg"}) << c.what;
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"tempo.cfg"}) << c.what;
   }
 }
 
@@ -183,14 +169,14 @@ TEST_F(SettingsTest, PutConfigFailureStopsTheProgramAndKeepsTheOldFile) {
     EXPECT_EQ(e.report, c.report) << c.what;
     EXPECT_EQ(e.status, c.status) << c.what;
     EXPECT_EQ(folder.Get("tempo.cfg"), "77 old\r\n") << c.what;
-    EXPECT_EQ(Entries(), std::vector<std::string>{"tempo.cfg"}) << c.what;
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"tempo.cfg"}) << c.what;
   }
 }
 
 TEST_F(SettingsTest, WithoutTheFileAFailedWriteStopsBeforeTheDemos) {
   p.files.SetFault([](Op op, auto, auto) { return op == Op::Create ? 5 : 0; });
   EXPECT_EQ(ExitOf([&] { GetConfig(v); }).report, "Runtime error 005 at PutConfig.");
-  EXPECT_TRUE(Entries().empty());
+  EXPECT_TRUE(folder.Names().empty());
 }
 
 TEST_F(SettingsTest, AFolderNamedLikeTheFileStopsTheProgram) {

@@ -7,10 +7,13 @@
 #include "platform/ProgramExit.h"
 #include "platform/fake/FakePlatform.h"
 #include "store/SongFile.h"
+#include "support/Exit.h"
 #include "support/TempFolder.h"
 
 namespace varlo {
 namespace {
+
+using test::ExitOf;
 
 using Op = Files::Op;
 
@@ -35,17 +38,6 @@ class SongFileTest : public ::testing::Test {
     file.Open("t.vlo");
     ASSERT_EQ(p.files.Pending(), 0);
     LoadSlots(v, file);
-  }
-  // The exit a call ends with.
-  template <typename F>
-  ProgramExit ExitOf(F f) {
-    try {
-      f();
-    } catch (ProgramExit& e) {
-      return e;
-    }
-    ADD_FAILURE() << "no exit";
-    return {};
   }
   // Whether any row of the screen holds `text`.
   bool Shows(std::string_view text) const {

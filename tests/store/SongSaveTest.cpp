@@ -42,13 +42,6 @@ class SongSaveTest : public ::testing::Test {
     p.Type(std::string(typed) + "\r");
     save(v);
   }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder.path()))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
   test::TempFolder folder;
   FakePlatform p;
   Varlo v{p};
@@ -141,7 +134,7 @@ TEST_F(SongSaveTest, ReplacesTheFileWhateverItsCase) {
   folder.Put("TUNE.VLO", "old");
   NumberedSong(1);
   SaveAs(SaveSong, "tune");
-  EXPECT_EQ(Entries(), std::vector<std::string>{"tune.vlo"});
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"tune.vlo"});
   EXPECT_EQ(folder.Get("tune.vlo"), "1 10 s1\r\n");
 }
 
@@ -155,7 +148,7 @@ TEST_F(SongSaveTest, ANameWithASlashIsRefusedAndNothingIsWritten) {
     EXPECT_EQ(p.console.RowTrimmed(2), "Error in Making File " + std::string(typed) + ".vlo");
     EXPECT_EQ(v.Pitch, 1);
   }
-  EXPECT_EQ(Entries(), std::vector<std::string>{"sub"});
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"sub"});
   EXPECT_TRUE(std::filesystem::is_empty(folder / "sub"));
 }
 
@@ -182,7 +175,7 @@ TEST_F(SongSaveTest, AFailedSaveSaysSoAndKeepsTheOldFile) {
       EXPECT_EQ(p.console.RowTrimmed(2), "Error in Making File tune.vlo")
           << c.what << " " << s.what;
       EXPECT_EQ(folder.Get("tune.vlo"), "old song\r\n") << c.what << " " << s.what;
-      EXPECT_EQ(Entries(), std::vector<std::string>{"tune.vlo"}) << c.what << " " << s.what;
+      EXPECT_EQ(folder.Names(), std::vector<std::string>{"tune.vlo"}) << c.what << " " << s.what;
       EXPECT_EQ(v.Pitch, 1);
       EXPECT_EQ(v.SongLength, 5);
       EXPECT_EQ(p.files.Pending(), 0);

@@ -1,12 +1,14 @@
 // A fresh folder for a test's files, removed with everything in it.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varlo::test {
 
@@ -21,10 +23,20 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
 
   const std::string& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / std::filesystem::path(name); }
+  std::filesystem::path operator/(std::string_view name) const {
+    return path_ / std::filesystem::path(name);
+  }
   bool Has(std::string_view name) const { return std::filesystem::exists(*this / name); }
   void Put(std::string_view name, std::string_view bytes) const {
     std::ofstream(*this / name, std::ios::binary) << bytes;
+  }
+  // The names in the folder, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(path_))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
   }
   std::string Get(std::string_view name) const {
     std::ifstream in(*this / name, std::ios::binary);
