@@ -14,6 +14,9 @@
 
 set -u
 set -o pipefail
+# A check at the end of a pipeline (`... | expect_file F`) runs in this shell,
+# so its failure ends the story.
+shopt -s lastpipe
 
 VARLO=$(realpath "$1")
 WAVCHECK=${2:-}

@@ -77,6 +77,18 @@ for case in "${CASES[@]}"; do
   done | crlf | expect_file "$RUN/$name.vlo"
 done
 
+# Transposed up, then saved reversed: the last slot first.
+load_base
+keys +
+keys '<' uprev
+special Enter
+expect_stave "uprev.vlo" 1
+read -r _ _ _ slots <<<"${CASES[2]}"
+read -ra up <<<"$slots"
+for ((i = ${#up[@]} - 1; i >= 0; i--)); do
+  printf '%s %s %s\n' "${up[$i]%:*}" "${up[$i]#*:}" "${SYLLABLES[$i]}"
+done | crlf | expect_file "$RUN/uprev.vlo"
+
 keys Q
 [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
 echo "ok"
