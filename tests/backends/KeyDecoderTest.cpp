@@ -1,6 +1,7 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
+#include "platform/terminal/Cp437.h"
 #include "platform/terminal/KeyDecoder.h"
 
 namespace varlo {
@@ -97,6 +98,21 @@ TEST(KeyDecoder, TypedCharacters) {
     EXPECT_EQ(DecodeKey(false, ch), c.want)
         << "character " << ch << " gave " << Printable(DecodeKey(false, ch));
   }
+}
+
+// Whatever is typed, printable characters give at most one byte, and only
+// the byte whose glyph is that character.
+TEST(KeyDecoder, EveryTypedCharacterIsItsGlyphOrNothing) {
+  for (uint32_t ch = 0x20; ch <= 0x10FFFF; ++ch) {
+    if (ch == 0x7F) continue;
+    DecodedKey k = DecodeKey(false, ch);
+    if (k.kind == DecodedKey::kIgnored) continue;
+    ASSERT_EQ(k.kind, DecodedKey::kBytes) << ch;
+    ASSERT_EQ(k.bytes.size(), 1u) << ch;
+    ASSERT_EQ(static_cast<uint32_t>(Cp437ToUnicode(static_cast<uint8_t>(k.bytes[0]))), ch) << ch;
+  }
+  for (uint32_t ch : {0x110000u, 0xD800u, 0x7FFFFFFFu, 0xFFFFFFFFu})
+    EXPECT_EQ(DecodeKey(false, ch), kNothing) << ch;
 }
 
 }  // namespace
