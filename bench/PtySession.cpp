@@ -13,24 +13,9 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "platform/Clock.h"
+
 namespace varlo::bench {
-
-int64_t NowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-namespace {
-
-void SleepUntilNs(int64_t deadlineNs) {
-  timespec ts{static_cast<time_t>(deadlineNs / 1000000000),
-              static_cast<long>(deadlineNs % 1000000000)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-  }
-}
-
-}  // namespace
 
 std::size_t Output::Bytes() const {
   std::size_t n = 0;
@@ -57,7 +42,7 @@ PtySession::PtySession(const Options& o) {
   winsize ws{};
   ws.ws_col = static_cast<unsigned short>(o.cols);
   ws.ws_row = static_cast<unsigned short>(o.rows);
-  startNs_ = NowNs();
+  startNs_ = MonotonicNowNs();
   pid_ = forkpty(&master_, nullptr, nullptr, &ws);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
@@ -87,7 +72,7 @@ bool PtySession::Reap(int flags) {
 }
 
 int64_t PtySession::Send(std::string_view keys) {
-  int64_t t = NowNs();
+  int64_t t = MonotonicNowNs();
   std::size_t done = 0;
   while (done < keys.size()) {
     ssize_t n = write(master_, keys.data() + done, keys.size() - done);
@@ -103,14 +88,14 @@ int64_t PtySession::Send(std::string_view keys) {
 bool PtySession::ReadChunk(Output& out, int64_t deadlineNs) {
   char buf[65536];
   for (;;) {
-    int64_t left = deadlineNs - NowNs();
+    int64_t left = deadlineNs - MonotonicNowNs();
     if (left <= 0) return false;
     pollfd p{master_, POLLIN, 0};
     timespec wait{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
     if (ppoll(&p, 1, &wait, nullptr) <= 0) continue;
     ssize_t n = read(master_, buf, sizeof buf);
     if (n > 0) {
-      out.chunks.push_back(Chunk{NowNs(), std::string(buf, static_cast<std::size_t>(n))});
+      out.chunks.push_back(Chunk{MonotonicNowNs(), std::string(buf, static_cast<std::size_t>(n))});
       return true;
     }
     if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
@@ -122,19 +107,22 @@ bool PtySession::ReadChunk(Output& out, int64_t deadlineNs) {
 
 Output PtySession::ReadFor(int ms) {
   Output out;
-  const int64_t deadline = NowNs() + int64_t{ms} * 1000000;
+  const int64_t deadline = MonotonicNowNs() + int64_t{ms} * 1000000;
   while (ReadChunk(out, deadline)) {
   }
   // A closed terminal answers at once: the time still passes.
-  if (closed_) SleepUntilNs(deadline);
+  if (closed_) {
+    while (!SleepUntil(deadline)) {
+    }
+  }
   return out;
 }
 
 Output PtySession::ReadUntilQuiet(int quietMs, int limitMs) {
   Output out;
   const int64_t quietNs = int64_t{quietMs} * 1000000;
-  const int64_t limit = NowNs() + int64_t{limitMs} * 1000000;
-  int64_t last = NowNs();
+  const int64_t limit = MonotonicNowNs() + int64_t{limitMs} * 1000000;
+  int64_t last = MonotonicNowNs();
   while (ReadChunk(out, std::min(limit, last + quietNs))) last = out.LastNs();
   return out;
 }
@@ -142,7 +130,7 @@ Output PtySession::ReadUntilQuiet(int quietMs, int limitMs) {
 bool PtySession::ReadUntilText(std::string_view text, int limitMs, Output* out) {
   Output local;
   Output& o = out ? *out : local;
-  const int64_t deadline = NowNs() + int64_t{limitMs} * 1000000;
+  const int64_t deadline = MonotonicNowNs() + int64_t{limitMs} * 1000000;
   std::string seen;
   while (ReadChunk(o, deadline)) {
     seen += o.chunks.back().bytes;
@@ -159,9 +147,9 @@ void PtySession::Resize(int cols, int rows) {
 }
 
 bool PtySession::WaitExit(int limitMs) {
-  int64_t deadline = NowNs() + int64_t{limitMs} * 1000000;
+  int64_t deadline = MonotonicNowNs() + int64_t{limitMs} * 1000000;
   while (!Reap(WNOHANG)) {
-    if (NowNs() >= deadline) return false;
+    if (MonotonicNowNs() >= deadline) return false;
     ReadFor(5);
   }
   return true;

@@ -14,8 +14,6 @@
 
 namespace varlo::bench {
 
-int64_t NowNs();  // the monotonic clock
-
 struct Chunk {
   int64_t timeNs;
   std::string bytes;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "PtySession.h"
+#include "platform/Clock.h"
 
 namespace varlo::bench {
 
@@ -95,8 +96,8 @@ double CpuSeconds(pid_t pid) {
 pid_t StartSpinner(int seconds) {
   pid_t pid = fork();
   if (pid == 0) {
-    int64_t end = NowNs() + int64_t{seconds + 5} * 1000000000;
-    while (NowNs() < end) {
+    int64_t end = MonotonicNowNs() + int64_t{seconds + 5} * 1000000000;
+    while (MonotonicNowNs() < end) {
     }
     _exit(0);
   }
@@ -174,15 +175,15 @@ IdleFigures MeasureIdle(const Setup& setup, int seconds) {
   if (!ReachKeyLoop(quiet, f.error) || !ReachKeyLoop(sdl, f.error)) return f;
   pid_t spinner = StartSpinner(seconds);
   double q0 = CpuSeconds(quiet.Pid()), s0 = CpuSeconds(sdl.Pid()), b0 = CpuSeconds(spinner);
-  int64_t t0 = NowNs();
+  int64_t t0 = MonotonicNowNs();
   // Nothing is typed; output would mean the program is not idle, and is
   // read so that it never blocks on a full terminal.
   int64_t end = t0 + int64_t{seconds} * 1000000000;
-  while (NowNs() < end) {
+  while (MonotonicNowNs() < end) {
     quiet.ReadFor(50);
     sdl.ReadFor(50);
   }
-  double wall = static_cast<double>(NowNs() - t0) / 1e9;
+  double wall = static_cast<double>(MonotonicNowNs() - t0) / 1e9;
   double q1 = CpuSeconds(quiet.Pid()), s1 = CpuSeconds(sdl.Pid()), b1 = CpuSeconds(spinner);
   kill(spinner, SIGKILL);
   waitpid(spinner, nullptr, 0);

@@ -20,9 +20,11 @@
 #include "Rows.h"
 #include "SoundPlacement.h"
 #include "TerminalBench.h"
+#include "platform/Clock.h"
 
 namespace fs = std::filesystem;
 using namespace varlo::bench;
+using varlo::MonotonicNowNs;
 
 namespace {
 
@@ -78,7 +80,7 @@ int main(int argc, char** argv) {
                  "usage: varlo_bench --varlo PATH [--out PERFORMANCE.md] [--keep] [--verbose]\n");
     return 2;
   }
-  const int64_t suiteStart = NowNs();
+  const int64_t suiteStart = MonotonicNowNs();
   char folderTemplate[] = "/tmp/varlo-bench-XXXXXX";
   if (mkdtemp(folderTemplate) == nullptr) {
     std::perror("mkdtemp");
@@ -125,7 +127,7 @@ int main(int argc, char** argv) {
                        timing};
   const std::vector<Row> rows = MakeRows(figures);
 
-  const double seconds = static_cast<double>(NowNs() - suiteStart) / 1e9;
+  const double seconds = static_cast<double>(MonotonicNowNs() - suiteStart) / 1e9;
   const std::string table = MarkdownTable(rows);
   const Machine machine = DescribeMachine();
   std::printf("\n%s\n%s, %d cores, %s, %s; suite run time %.0f s\n", table.c_str(),

@@ -14,6 +14,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/Clock.h"
 #include "platform/sound/ChangeQueue.h"
 #include "platform/sound/DeviceClock.h"
 #include "platform/sound/Synth.h"
@@ -31,17 +32,9 @@ constexpr int64_t kLead = 2 * kBufferFrames + 256;
 // a silence is shortened to catch up.
 constexpr int64_t kMaxLag = kSampleRate / 10;
 
-int64_t NowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
-
-void SleepUntil(int64_t ns) {
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-  ts.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+// Sleeps to `ns` on the monotonic clock, through any signal.
+void SleepFully(int64_t ns) {
+  while (!SleepUntil(ns)) {
   }
 }
 
@@ -95,9 +88,10 @@ class SdlOutput : public SoundOutput {
     if (device_ == 0) return;
     SetTone(0, timeNs);
     const int64_t until = SampleAt(timeNs - startNs_) + Synth::kRampSamples + 2 * kBufferFrames;
-    const int64_t deadline = std::max(NowNs(), timeNs) + 300'000'000;
-    while ((!Flush() || rendered_.load(std::memory_order_acquire) < until) && NowNs() < deadline) {
-      SleepUntil(NowNs() + 2'000'000);
+    const int64_t deadline = std::max(MonotonicNowNs(), timeNs) + 300'000'000;
+    while ((!Flush() || rendered_.load(std::memory_order_acquire) < until) &&
+           MonotonicNowNs() < deadline) {
+      SleepFully(MonotonicNowNs() + 2'000'000);
     }
     Shut();
   }
@@ -159,12 +153,12 @@ class SdlOutput : public SoundOutput {
 
   // On the audio thread.
   void Fill(std::span<float> out) {
-    const int64_t now = SampleAt(NowNs() - startNs_);
+    const int64_t now = SampleAt(MonotonicNowNs() - startNs_);
     const ToneChange* first = queue_.Front();
     const int64_t until = clock_->Adjust(now, position_, static_cast<int64_t>(out.size()),
                                          first ? std::optional(first->sample) : std::nullopt,
                                          first == nullptr && synth_.Silent());
-    if (until > now) SleepUntil(startNs_ + NsAt(until));
+    if (until > now) SleepFully(startNs_ + NsAt(until));
     RenderQueued(synth_, queue_, position_, clock_->offset(), out);
     position_ += static_cast<int64_t>(out.size());
     rendered_.store(position_ - clock_->offset(), std::memory_order_release);
