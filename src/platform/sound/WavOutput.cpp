@@ -85,8 +85,9 @@ class WavOutput : public SoundOutput {
 
  private:
   // Renders and writes the samples up to `end`, then fixes the sizes in the
-  // header, so that a file cut short by a crash is still a valid WAV.
+  // header once, so that a file cut short by a crash is still a valid WAV.
   void RenderTo(int64_t end) {
+    bool wrote = false;
     while (rendered_ < end) {
       const auto n = static_cast<size_t>(std::min<int64_t>(end - rendered_, kChunk));
       synth_.Render(std::span(floats_.data(), n));
@@ -99,9 +100,10 @@ class WavOutput : public SoundOutput {
         continue;
       }
       dataBytes_ += static_cast<uint32_t>(2 * n);
-      const auto header = Header(dataBytes_);
-      failed_ = !WriteAll(fd_, header.data(), header.size(), 0);
+      wrote = true;
     }
+    const auto header = Header(dataBytes_);
+    if (wrote && !WriteAll(fd_, header.data(), header.size(), 0)) failed_ = true;
   }
 
   static constexpr size_t kChunk = 4096;
