@@ -17,6 +17,7 @@
 #include "platform/Files.h"
 #include "platform/ProgramExit.h"
 #include "platform/fake/FakePlatform.h"
+#include "support/TempFolder.h"
 
 namespace varlo::fuzz {
 
@@ -30,29 +31,22 @@ inline void Require(bool ok, const char* what) {
 }
 
 // One folder per process, emptied before each input and removed at exit.
-class Scratch {
+class Scratch : public test::TempFolder {
  public:
+  using TempFolder::Get;  // a file's bytes, beside the process's one folder
   static Scratch& Get() {
     static Scratch s;
     return s;
   }
-  const std::string& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const {
-    return std::filesystem::path(path_) / name;
-  }
   void Empty() const {
-    for (const auto& e : std::filesystem::directory_iterator(path_))
+    for (const auto& e : std::filesystem::directory_iterator(path()))
       std::filesystem::remove_all(e.path());
   }
-  void Put(std::string_view name, std::string_view bytes) const {
-    std::ofstream(*this / name, std::ios::binary).write(bytes.data(), bytes.size());
-  }
-  bool Has(std::string_view name) const { return std::filesystem::exists(*this / name); }
   // A temporary file of an unfinished write left behind: ".varlo-" and six
   // letters or digits. A typed song name never gives one, since it ends in
   // ".vlo" or has 20 characters.
   bool HasStrayTemporary() const {
-    for (const auto& e : std::filesystem::directory_iterator(path_)) {
+    for (const auto& e : std::filesystem::directory_iterator(path())) {
       std::string name = e.path().filename().string();
       if (name.size() == 13 && name.starts_with(".varlo-") &&
           name.find('.', 1) == std::string::npos)
@@ -63,12 +57,8 @@ class Scratch {
 
  private:
   Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varlo-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) Fail("cannot make the scratch folder");
-    path_ = pattern;
+    if (path().empty()) Fail("cannot make the scratch folder");
   }
-  ~Scratch() { std::filesystem::remove_all(path_); }
-  std::string path_;
 };
 
 // Thrown from the fake platform once an input has used up its work: a song

@@ -29,11 +29,6 @@ std::string Lines(const Varlo& v) {
          "Encode Flats as the Sharp of the next lower note.\r\n";
 }
 
-std::string Contents(const std::string& name) {
-  std::ifstream in(Scratch::Get() / name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 }  // namespace
 }  // namespace varlo::fuzz
 
@@ -47,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto exit = RunToEnd([&] { GetConfig(r.v); });
   RequireInvalidNumber(exit);
   // A file that opens is read, never replaced by the defaults and the demos.
-  Require(Contents("tempo.cfg") == std::string_view(reinterpret_cast<const char*>(data), size),
+  Require(folder.Get("tempo.cfg") == std::string_view(reinterpret_cast<const char*>(data), size),
           "reading the settings changed the file");
   if (exit) return 0;
   Require(r.v.Pitch == 42, "reading the settings moved Pitch");
@@ -55,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Run back;
   auto failed = RunToEnd([&] {
     PutConfig(r.v);
-    Require(Contents("tempo.cfg") == Lines(r.v), "the settings were written in another form");
+    Require(folder.Get("tempo.cfg") == Lines(r.v), "the settings were written in another form");
     GetConfig(back.v);
   });
   Require(!failed, "written settings do not read back");
