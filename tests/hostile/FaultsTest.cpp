@@ -15,6 +15,7 @@
 #include "store/Settings.h"
 #include "store/SongFile.h"
 #include "store/SongSave.h"
+#include "support/Exit.h"
 #include "support/TempFolder.h"
 
 namespace varlo {
@@ -82,15 +83,13 @@ TEST_F(FaultsTest, SaveCutShortKeepsTheOldFile) {
 TEST_F(FaultsTest, SettingsCutShortStopWithTheReportAndKeepTheOldFile) {
   folder.Put("tempo.cfg", "7 (old)\r\n");
   v.Tempo = 300;
-  try {
+  ProgramExit e = test::ExitOf([&] {
     FileSizeLimit limit(20);
     PutConfig(v);
-    ADD_FAILURE() << "PutConfig went on";
-  } catch (ProgramExit& e) {
-    EXPECT_NE(e.status, 0);
-    EXPECT_TRUE(e.report.starts_with("Runtime error ")) << e.report;
-    EXPECT_TRUE(e.report.ends_with(" at PutConfig.")) << e.report;
-  }
+  });
+  EXPECT_NE(e.status, 0);
+  EXPECT_TRUE(e.report.starts_with("Runtime error ")) << e.report;
+  EXPECT_TRUE(e.report.ends_with(" at PutConfig.")) << e.report;
   EXPECT_EQ(folder.Get("tempo.cfg"), "7 (old)\r\n");
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"tempo.cfg"});
 }
@@ -98,14 +97,12 @@ TEST_F(FaultsTest, SettingsCutShortStopWithTheReportAndKeepTheOldFile) {
 TEST_F(FaultsTest, DemoSongCutShortEndsWithStatusFour) {
   // The first demo is the largest: a limit below its size stops at once.
   folder.Put("Oratel.vlo", "old\r\n");
-  try {
+  ProgramExit e = test::ExitOf([&] {
     FileSizeLimit limit(500);
     MakeDummy(v);
-    ADD_FAILURE() << "MakeDummy went on";
-  } catch (ProgramExit& e) {
-    EXPECT_EQ(e.status, 4);
-    EXPECT_EQ(p.console.RowTrimmed(1), "Error in Opening File Oratel.vlo");
-  }
+  });
+  EXPECT_EQ(e.status, 4);
+  EXPECT_EQ(p.console.RowTrimmed(1), "Error in Opening File Oratel.vlo");
   EXPECT_EQ(folder.Get("Oratel.vlo"), "old\r\n");
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"Oratel.vlo"});
 }
