@@ -81,13 +81,9 @@ TEST_F(StartupTest, CallexitWritesTheSettingsAndEndsWithStatusZero) {
   p.onPresent = [&](FakePlatform& g) {
     if (firstRows.empty()) firstRows.push_back(g.console.RowTrimmed(1));
   };
-  try {
-    Callexit(v);
-    FAIL() << "Callexit returned";
-  } catch (ProgramExit& e) {
-    EXPECT_EQ(e.status, 0);
-    EXPECT_EQ(e.report, "");
-  }
+  ProgramExit e = test::ExitOf([&] { Callexit(v); });
+  EXPECT_EQ(e.status, 0);
+  EXPECT_EQ(e.report, "");
   EXPECT_EQ(p.tones.back().end, 0u);  // silenced before anything else
   EXPECT_EQ(firstRows.at(0), "Varlo v. Beta 3.0");
   EXPECT_TRUE(folder.Has("tempo.cfg"));

@@ -5,6 +5,7 @@
 #include "compose/Compose.h"
 #include "compose/ComposeFixture.h"
 #include "platform/ProgramExit.h"
+#include "support/Exit.h"
 
 namespace varlo {
 namespace {
@@ -25,11 +26,7 @@ class ComposeRecordingTest : public ComposeFixture {
   }
   // Quits the program and gives the settings file it wrote.
   std::string SettingsWrittenAtQuit() {
-    try {
-      Callexit(v);
-    } catch (const ProgramExit& e) {
-      EXPECT_EQ(e.status, 0);
-    }
+    EXPECT_EQ(test::ExitOf([this] { Callexit(v); }).status, 0);
     return folder.Get("tempo.cfg");
   }
   void At(int16_t notePos, int16_t songLength) {
@@ -279,13 +276,9 @@ TEST_F(ComposeRecordingTest, ANonNumberEndsTheProgramWithError106) {
   };
   for (auto [code, report] : cases) {
     p.Type("  \rabc\r");
-    try {
-      Compose(v, code);
-      ADD_FAILURE() << code << " returned";
-    } catch (const ProgramExit& e) {
-      EXPECT_EQ(e.status, 106) << code;
-      EXPECT_EQ(e.report, report) << code;
-    }
+    ProgramExit e = test::ExitOf([&] { Compose(v, code); });
+    EXPECT_EQ(e.status, 106) << code;
+    EXPECT_EQ(e.report, report) << code;
   }
 }
 

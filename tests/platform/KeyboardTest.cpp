@@ -4,6 +4,7 @@
 
 #include "platform/ProgramExit.h"
 #include "platform/fake/FakePlatform.h"
+#include "support/Exit.h"
 
 namespace varlo {
 namespace {
@@ -56,13 +57,9 @@ TEST(KeyboardTest, AnswerThatIsNotANumberStopsTheProgram) {
   for (std::string typed : {"abc\r", "12x\r", "-\r", "$\r", "$g\r"}) {
     FakePlatform p;
     p.Type(typed);
-    try {
-      ReadIntAnswer(p, "TimeNote");
-      ADD_FAILURE() << typed;
-    } catch (ProgramExit& e) {
-      EXPECT_EQ(e.status, 106);
-      EXPECT_EQ(e.report, "Runtime error 106 at TimeNote.");
-    }
+    ProgramExit e = test::ExitOf([&] { ReadIntAnswer(p, "TimeNote"); });
+    EXPECT_EQ(e.status, 106) << typed;
+    EXPECT_EQ(e.report, "Runtime error 106 at TimeNote.") << typed;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/fake/FakePlatform.h"
 #include "store/DemoSongs.h"
 #include "store/SongFile.h"
+#include "support/Exit.h"
 #include "support/TempFolder.h"
 
 namespace varlo {
@@ -228,13 +229,7 @@ TEST_F(DemoSongsTest, AFailedFileEndsTheRunWithExitCodeFourAndKeepsTheOldFile) {
         return op == kind.op && file == name && at >= kind.from ? kind.error : 0;
       });
       p.console.ClearScreen();
-      ProgramExit e;
-      try {
-        MakeDummy(v);
-        ADD_FAILURE() << "MakeDummy returned";
-      } catch (ProgramExit& x) {
-        e = x;
-      }
+      ProgramExit e = test::ExitOf([&] { MakeDummy(v); });
       p.files.SetFault(nullptr);
       std::string what = std::string(kind.what) + " in " + name;
       EXPECT_EQ(e.status, 4) << what;
