@@ -5,10 +5,10 @@
 
 #include "SongSchedule.h"
 #include "ToneEdges.h"
-#include "Varlo.h"
+#include "core/Varlo.h"
 #include "Wav.h"
 #include "platform/fake/FakePlatform.h"
-#include "sound/PitchTable.h"
+#include "core/PitchTable.h"
 
 namespace varlo::bench {
 

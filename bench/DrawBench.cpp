@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "Varlo.h"
+#include "core/Varlo.h"
 #include "display/Marker.h"
 #include "display/Stave.h"
 #include "platform/fake/FakePlatform.h"
-#include "sound/PitchTable.h"
+#include "core/PitchTable.h"
 
 namespace varlo::bench {
 

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "Varlo.h"
-#include "app/Startup.h"
+#include "core/Varlo.h"
+#include "core/Init.h"
 #include "display/Marker.h"
 #include "platform/fake/FakePlatform.h"
-#include "platform/terminal/Cp437.h"
-#include "sound/PitchTable.h"
+#include "platform/Cp437.h"
+#include "core/PitchTable.h"
 
 namespace varlo::bench {
 

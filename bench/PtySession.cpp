@@ -13,7 +13,7 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "platform/Clock.h"
+#include "platform/Monotonic.h"
 
 namespace varlo::bench {
 

@@ -7,8 +7,8 @@
 
 #include "ToneEdges.h"
 #include "Wav.h"
-#include "platform/Clock.h"
-#include "platform/sound/SoundOutput.h"
+#include "platform/Monotonic.h"
+#include "platform/sound/outputs/SoundOutput.h"
 #include "platform/sound/Synth.h"
 
 namespace varlo::bench {

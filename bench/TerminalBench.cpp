@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "PtySession.h"
-#include "platform/Clock.h"
+#include "platform/Monotonic.h"
 
 namespace varlo::bench {
 

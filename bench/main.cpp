@@ -20,7 +20,7 @@
 #include "Rows.h"
 #include "SoundPlacement.h"
 #include "TerminalBench.h"
-#include "platform/Clock.h"
+#include "platform/Monotonic.h"
 
 namespace fs = std::filesystem;
 using namespace varlo::bench;

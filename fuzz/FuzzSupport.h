@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "Varlo.h"
+#include "core/Varlo.h"
 #include "platform/Files.h"
 #include "platform/ProgramExit.h"
 #include "platform/fake/FakePlatform.h"

@@ -77,7 +77,11 @@ void CheckIntegers(std::string_view keys) {
   p.Type(keys);
   std::vector<int16_t> got;
   auto exit = RunToEnd([&] {
-    for (;;) got.push_back(ReadIntAnswer(p, "the fuzz target"));
+    for (;;) {
+      std::optional<int16_t> answer = ReadIntAnswer(p);
+      if (!answer) throw RunError(kInvalidNumber, "the fuzz target");
+      got.push_back(*answer);
+    }
   });
   RequireInvalidNumber(exit);
   // What the same lines give when read here.

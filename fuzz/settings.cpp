@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "app/Startup.h"
+#include "core/Init.h"
 
 namespace varlo::fuzz {
 namespace {

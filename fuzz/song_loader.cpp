@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "app/Startup.h"
+#include "core/Init.h"
 #include "compose/Compose.h"
 #include "store/SongFile.h"
 

@@ -5,26 +5,11 @@
 #include "display/Instructions.h"
 #include "display/Stave.h"
 #include "platform/ProgramExit.h"
-#include "sound/PitchTable.h"
+#include "core/Init.h"
 #include "store/Settings.h"
 #include "store/SongFile.h"
-#include "store/SongStore.h"
 
 namespace varlo {
-
-void init(Varlo& v) {
-  v.console().SetColours(15, 1);
-  v.console().ClearScreen();
-  ClearStore(v);
-  v.Tempo = 1;
-  v.InterNote = 1;
-  v.SongName = "";
-  v.Marker = "";
-  v.MarkerRow = 2;
-  v.LastKey = ' ';
-  BuildPitchTable(v);
-  v.Pitch = 42;
-}
 
 void Roll(Varlo& v) {
   for (int line = 0; line < 24; ++line) {

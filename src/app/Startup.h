@@ -1,11 +1,10 @@
-// The main sequence from start to exit, init, and the shutdown.
+// The main sequence from start to exit, and the shutdown.
 #pragma once
 
-#include "Varlo.h"
+#include "core/Varlo.h"
 
 namespace varlo {
 
-void init(Varlo& v);
 // Writes the settings, shows the exit text and scrolls it away; ends the run.
 [[noreturn]] void Callexit(Varlo& v);
 void Roll(Varlo& v);

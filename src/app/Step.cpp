@@ -1,34 +1,72 @@
 #include "app/Step.h"
 
 #include "compose/Compose.h"
+#include "platform/KeyBytes.h"
 #include "display/Marker.h"
-#include "sound/PitchTable.h"
-#include "sound/Playback.h"
+#include "core/PitchTable.h"
+#include "playback/Playback.h"
 
 namespace varlo {
 
 namespace {
 
 // One row of the key table: a character, whether it is compared in either
-// case, and either a cursor move or a command code.
+// case, and either a cursor move or a command.
 struct KeyRow {
   uint8_t key;
   bool eitherCase;
   int16_t move;
-  int16_t code;
+  Command command;
 };
 
+constexpr Command kMove{0};
+
+constexpr KeyRow Move(uint8_t key, int16_t semitones) {
+  return {key, false, semitones, kMove};
+}
+constexpr KeyRow Run(uint8_t key, Command command, bool eitherCase = false) {
+  return {key, eitherCase, 0, command};
+}
+
+// Tested in this order, every row against every key.
 constexpr KeyRow kKeyTable[] = {
-    {'8', false, 1, 0},   {'2', false, -1, 0},  {'6', false, 2, 0},   {'4', false, -2, 0},
-    {'H', false, 1, 0},   {'P', false, -1, 0},  {'M', false, 2, 0},   {'K', false, -2, 0},
-    {'W', true, 0, 1},    {'D', true, 0, 2},    {'-', false, 0, 7},   {'^', false, 0, 8},
-    {'*', false, 0, 9},   {'+', false, 0, 11},  {'!', false, 0, 12},  {'$', false, 0, 13},
-    {'#', false, 0, 14},  {'|', false, 0, 15},  {')', false, 0, 16},  {'(', false, 0, 17},
-    {'Z', false, 0, 18},  {'V', false, 0, 19},  {'C', false, 0, 20},  {'c', false, 0, 21},
-    {'<', false, 0, 22},  {'>', false, 0, 23},  {'&', false, 0, 24},  {'7', false, 0, 25},
-    {'t', false, 0, 26},  {'n', false, 0, 27},  {'I', false, 0, 28},  {'?', false, 0, 6},
-    {'/', false, 0, 6},   {'S', true, 0, 5},    {'R', true, 0, 3},    {'@', false, 0, 4},
-    {'2', false, 0, 4},
+    Move('8', 1),
+    Move('2', -1),
+    Move('6', 2),
+    Move('4', -2),
+    Move(keys::kUp, 1),
+    Move(keys::kDown, -1),
+    Move(keys::kRight, 2),
+    Move(keys::kLeft, -2),
+    Run('W', Command::kWritenote, true),
+    Run('D', Command::kDeleteNote, true),
+    Run('-', Command::kClear),
+    Run('^', Command::kHalveDurations),
+    Run('*', Command::kDoubleDurations),
+    Run('+', Command::kTransposeUp),
+    Run('!', Command::kTransposeDown),
+    Run('$', Command::kRandomRaise),
+    Run('#', Command::kQuicken),
+    Run('|', Command::kRandomStretch),
+    Run(')', Command::kJitterEven),
+    Run('(', Command::kJitterOdd),
+    Run('Z', Command::kRaiseScattered),
+    Run('V', Command::kLowerScattered),
+    Run('C', Command::kWobbleDownUp),
+    Run('c', Command::kWobbleUpDown),
+    Run('<', Command::kSaveSongReversed),
+    Run('>', Command::kSaveSongEvenOdd),
+    Run('&', Command::kAddPattern),
+    Run('7', Command::kRemovePattern),
+    Run('t', Command::kTimeNote),
+    Run('n', Command::kNewQuarter),
+    Run('I', Command::kNewInit),
+    Run('?', Command::kReadSong),
+    Run('/', Command::kReadSong),
+    Run('S', Command::kSaveSong, true),
+    Run('R', Command::kRest, true),
+    Run('@', Command::kPlay),
+    Run('2', Command::kPlay),
 };
 
 uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
@@ -48,10 +86,10 @@ void Step(Varlo& v) {
     for (const KeyRow& row : kKeyTable) {
       uint8_t key = row.eitherCase ? Upper(v.LastKey) : v.LastKey;
       if (key != row.key) continue;
-      if (row.code == 0) {
+      if (row.command == kMove) {
         v.Pitch = Wrap16(v.Pitch + row.move);
       } else {
-        Compose(v, row.code);
+        Compose(v, row.command);
       }
     }
     if (v.LastKey != ' ') SoundOff(v);

@@ -1,7 +1,7 @@
 // The keyboard command loop.
 #pragma once
 
-#include "Varlo.h"
+#include "core/Varlo.h"
 
 namespace varlo {
 

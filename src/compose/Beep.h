@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "Varlo.h"
+#include "core/Varlo.h"
 
 namespace varlo {
 

@@ -1,8 +1,9 @@
 #include "compose/Recording.h"
 
-#include "app/Startup.h"
+#include "core/Init.h"
 #include "compose/Beep.h"
 #include "platform/Keyboard.h"
+#include "platform/ProgramExit.h"
 #include "store/Settings.h"
 
 namespace varlo {
@@ -30,7 +31,9 @@ void Advance(Varlo& v) {
 
 int16_t Ask(Varlo& v, std::string_view prompt, std::string_view place) {
   v.console().Write(prompt);
-  return ReadIntAnswer(v.platform, place);
+  std::optional<int16_t> answer = ReadIntAnswer(v.platform);
+  if (!answer) throw RunError(kInvalidNumber, place);
+  return *answer;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Recording and editing at the recording position, and starting over.
 #pragma once
 
-#include "Varlo.h"
+#include "core/Varlo.h"
 
 namespace varlo {
 

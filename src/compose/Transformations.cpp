@@ -5,7 +5,7 @@
 
 #include "compose/Beep.h"
 #include "compose/Walks.h"
-#include "sound/PitchTable.h"
+#include "core/PitchTable.h"
 
 namespace varlo {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Varlo.h"
+#include "core/Varlo.h"
 
 namespace varlo::walks {
 

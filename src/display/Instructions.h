@@ -1,7 +1,7 @@
 // The instructions screen, waiting for a key other than "%".
 #pragma once
 
-#include "Varlo.h"
+#include "core/Varlo.h"
 
 namespace varlo {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "Varlo.h"
+#include "core/Varlo.h"
 
 namespace varlo {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "Varlo.h"
+#include "core/Varlo.h"
 
 namespace varlo {
 

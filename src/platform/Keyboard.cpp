@@ -1,15 +1,11 @@
 #include "platform/Keyboard.h"
 
-#include "platform/ProgramExit.h"
+#include "platform/KeyBytes.h"
+#include "platform/Files.h"
 
 namespace varlo {
 
 namespace {
-
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kDelete = 127;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kLineFeed = 10;
 
 void EraseLastEcho(Console& c) {
   int col = c.CursorCol(), row = c.CursorRow();
@@ -30,12 +26,12 @@ std::string ReadLine(Platform& p) {
   std::string line;
   for (;;) {
     uint8_t k = p.ReadKeyChar();
-    if (k == 0) {
+    if (k == keys::kPrefix) {
       p.ReadKeyChar();  // the code of a key without a character: no text
-    } else if (k == kEnter || k == kLineFeed) {
+    } else if (k == keys::kEnter || k == keys::kLineFeed) {
       p.console.WriteLn();
       return line;
-    } else if (k == kBackspace || k == kDelete) {
+    } else if (k == keys::kBackspace || k == keys::kDelete) {
       if (!line.empty()) {
         line.pop_back();
         EraseLastEcho(p.console);
@@ -47,7 +43,7 @@ std::string ReadLine(Platform& p) {
   }
 }
 
-int16_t ReadIntAnswer(Platform& p, std::string_view place) {
+std::optional<int16_t> ReadIntAnswer(Platform& p) {
   for (;;) {
     std::string line = ReadLine(p);
     std::size_t start = 0;
@@ -56,8 +52,7 @@ int16_t ReadIntAnswer(Platform& p, std::string_view place) {
     std::size_t end = start;
     while (end < line.size() && static_cast<uint8_t>(line[end]) > 32) ++end;
     int16_t value = 0;
-    if (!ParseIntToken(std::string_view(line).substr(start, end - start), value))
-      throw RunError(kInvalidNumber, place);
+    if (!ParseIntToken(std::string_view(line).substr(start, end - start), value)) return {};
     return value;
   }
 }

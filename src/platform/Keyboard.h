@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/Platform.h"
 
@@ -18,8 +18,8 @@ constexpr std::size_t kMaxLine = 126;
 std::string ReadLine(Platform& p);
 
 // Reads an integer answer: blanks and whole blank lines are passed over, the
-// first token is the number, the rest of its line is dropped. A token that is
-// not a number stops the program (run-time error 106 at `place`).
-int16_t ReadIntAnswer(Platform& p, std::string_view place);
+// first token is the number, the rest of its line is dropped. Nothing when
+// the token is not a number: what follows is the caller's rule.
+std::optional<int16_t> ReadIntAnswer(Platform& p);
 
 }  // namespace varlo

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Varlo.h"
+#include "core/Varlo.h"
 
 namespace varlo {
 

@@ -1,7 +1,7 @@
 // The settings file "tempo.cfg": Tempo, InterNote and QuarterNote.
 #pragma once
 
-#include "Varlo.h"
+#include "core/Varlo.h"
 
 namespace varlo {
 

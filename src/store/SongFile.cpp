@@ -2,9 +2,7 @@
 
 #include <string>
 
-#include "display/Stave.h"
-#include "platform/Keyboard.h"
-#include "store/SongStore.h"
+#include "core/SongStore.h"
 
 namespace varlo {
 
@@ -45,34 +43,6 @@ void StartupLoad(Varlo& v) {
   LoadSlots(v, file);
 }
 
-void ReadSong(Varlo& v) {
-  Console& c = v.console();
-  c.ClearScreen();
-  c.Write("Reading Song from Disk");
-  c.WriteLn();
-  c.Write("Eight Character Name of Song File (Without .vlo extension) :");
-  v.SongName = ReadLine(v.platform);
-  // A leading slash keeps the seven characters after it.
-  if (!v.SongName.empty() && v.SongName[0] == '/') v.SongName = v.SongName.str().substr(1, 7);
-  v.SongName = v.SongName.str() + ".vlo";
-
-  TextIn file(v.files());
-  file.Open(v.SongName);
-  if (v.files().TakeIoError() != 0) {
-    c.ClearScreen();
-    c.Write("Can't find Song File named ");
-    c.Write(v.SongName);
-    c.Write(" !!!!!!!!!!");
-    c.WriteLn();
-    c.WriteLn();
-    v.SongName = "Not Found!";
-    v.platform.Wait(2000);
-    return;
-  }
-  LoadSlots(v, file);
-  DrawStave(v);
-}
-
 void WriteSlotLine(Varlo& v, TextOut& file, int slot) {
   const SongSlot* s = v.Slot(slot);
   if (!s) return;
@@ -82,6 +52,22 @@ void WriteSlotLine(Varlo& v, TextOut& file, int slot) {
   file.Write(" ");
   file.Write(s->Syllable);
   file.WriteLn();
+}
+
+void WriteSlots(Varlo& v, TextOut& file, SlotOrder order) {
+  const int length = v.SongLength;
+  switch (order) {
+    case SlotOrder::kForward:
+      for (int i = 1; i <= length; ++i) WriteSlotLine(v, file, i);
+      break;
+    case SlotOrder::kReversed:
+      for (int i = length; i >= 1; --i) WriteSlotLine(v, file, i);
+      break;
+    case SlotOrder::kEvenThenOdd:
+      for (int i = 2; i <= length; i += 2) WriteSlotLine(v, file, i);
+      for (int i = 1; i <= length; i += 2) WriteSlotLine(v, file, i);
+      break;
+  }
 }
 
 }  // namespace varlo

@@ -1,8 +1,8 @@
-// Song files: the reader shared by both loads, the start-up load, the load
-// command, and the written form of one slot.
+// Song files: the reader shared by both loads, the start-up load, and the
+// written form of the slots.
 #pragma once
 
-#include "Varlo.h"
+#include "core/Varlo.h"
 #include "platform/Files.h"
 
 namespace varlo {
@@ -12,9 +12,12 @@ namespace varlo {
 void LoadSlots(Varlo& v, TextIn& file);
 // SongName "oratel.vlo", opened checked and loaded.
 void StartupLoad(Varlo& v);
-// The load command: prompts for a name and loads it, or says it is not found.
-void ReadSong(Varlo& v);
 // One slot as "Note Duration Syllable" and CR LF.
 void WriteSlotLine(Varlo& v, TextOut& file, int slot);
+
+// The three orders a song is saved in.
+enum class SlotOrder { kForward, kReversed, kEvenThenOdd };
+// Slots 1 to SongLength in `order`, one line each.
+void WriteSlots(Varlo& v, TextOut& file, SlotOrder order);
 
 }  // namespace varlo

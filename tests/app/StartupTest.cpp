@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Startup.h"
+#include "core/Init.h"
 #include "platform/ProgramExit.h"
 #include "platform/fake/FakePlatform.h"
 #include "support/Exit.h"

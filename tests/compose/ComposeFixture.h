@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/Startup.h"
+#include "core/Init.h"
 #include "platform/fake/FakePlatform.h"
 #include "support/TempFolder.h"
 

@@ -5,6 +5,7 @@
 #include "compose/Compose.h"
 #include "compose/ComposeFixture.h"
 #include "platform/ProgramExit.h"
+#include "store/Settings.h"
 #include "support/Exit.h"
 
 namespace varlo {
@@ -24,9 +25,9 @@ class ComposeRecordingTest : public ComposeFixture {
     v.Pitch = pitch;
     Compose(v, 1);
   }
-  // Quits the program and gives the settings file it wrote.
+  // The settings file as the quit writes it.
   std::string SettingsWrittenAtQuit() {
-    EXPECT_EQ(test::ExitOf([this] { Callexit(v); }).status, 0);
+    PutConfig(v);
     return folder.Get("tempo.cfg");
   }
   void At(int16_t notePos, int16_t songLength) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Startup.h"
+#include "core/Init.h"
 #include "platform/fake/FakePlatform.h"
 #include "support/Screen.h"
 

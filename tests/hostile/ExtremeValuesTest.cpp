@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <string>
 
-#include "app/Startup.h"
+#include "core/Init.h"
 #include "compose/Compose.h"
 #include "platform/fake/FakePlatform.h"
-#include "sound/Playback.h"
+#include "playback/Playback.h"
 #include "store/SongFile.h"
 #include "support/TempFolder.h"
 

@@ -8,13 +8,13 @@
 #include <csignal>
 #include <filesystem>
 
-#include "app/Startup.h"
+#include "core/Init.h"
 #include "platform/ProgramExit.h"
 #include "platform/fake/FakePlatform.h"
 #include "store/DemoSongs.h"
 #include "store/Settings.h"
+#include "compose/SongDialogs.h"
 #include "store/SongFile.h"
-#include "store/SongSave.h"
 #include "support/Exit.h"
 #include "support/TempFolder.h"
 

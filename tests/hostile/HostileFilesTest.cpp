@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/Startup.h"
+#include "core/Init.h"
 #include "platform/ProgramExit.h"
 #include "platform/fake/FakePlatform.h"
 #include "store/Settings.h"

@@ -7,11 +7,11 @@
 #include <map>
 #include <string>
 
-#include "app/Startup.h"
+#include "core/Init.h"
 #include "display/Marker.h"
 #include "platform/fake/FakePlatform.h"
+#include "compose/SongDialogs.h"
 #include "store/SongFile.h"
-#include "store/SongSave.h"
 #include "support/TempFolder.h"
 
 namespace varlo {

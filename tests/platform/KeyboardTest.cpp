@@ -48,18 +48,17 @@ TEST(KeyboardTest, IntegerAnswers) {
   for (const Case& c : cases) {
     FakePlatform p;
     p.Type(c.typed);
-    EXPECT_EQ(ReadIntAnswer(p, "Rest"), c.value) << testing::PrintToString(c.typed);
+    EXPECT_EQ(ReadIntAnswer(p), c.value) << testing::PrintToString(c.typed);
     EXPECT_EQ(p.KeysLeft(), 0u) << testing::PrintToString(c.typed);
   }
 }
 
-TEST(KeyboardTest, AnswerThatIsNotANumberStopsTheProgram) {
+TEST(KeyboardTest, AnswerThatIsNotANumberIsNoAnswer) {
   for (std::string typed : {"abc\r", "12x\r", "-\r", "$\r", "$g\r"}) {
     FakePlatform p;
     p.Type(typed);
-    ProgramExit e = test::ExitOf([&] { ReadIntAnswer(p, "TimeNote"); });
-    EXPECT_EQ(e.status, 106) << typed;
-    EXPECT_EQ(e.report, "Runtime error 106 at TimeNote.") << typed;
+    EXPECT_EQ(ReadIntAnswer(p), std::nullopt) << typed;
+    EXPECT_EQ(p.KeysLeft(), 0u) << typed;
   }
 }
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <set>
 
-#include "app/Startup.h"
+#include "core/Init.h"
 #include "platform/ProgramExit.h"
 #include "platform/fake/FakePlatform.h"
 #include "store/DemoSongs.h"

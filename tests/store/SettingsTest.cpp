@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/Startup.h"
+#include "core/Init.h"
 #include "platform/ProgramExit.h"
 #include "platform/fake/FakePlatform.h"
 #include "store/Settings.h"

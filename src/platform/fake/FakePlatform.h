@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/KeyBytes.h"
 #include "platform/Platform.h"
 
 namespace varlo {
@@ -30,7 +31,10 @@ class FakePlatform : public Platform {
   void TypeAt(uint64_t time, std::string_view keys);
   // A key without a character: 0, then its code ('H' up, 'P' down, 'M'
   // right, 'K' left).
-  void TypeSpecial(char code) { Type(std::string_view("\0", 1)), Type(std::string_view(&code, 1)); }
+  void TypeSpecial(char code) {
+    const char bytes[] = {static_cast<char>(keys::kPrefix), code};
+    Type(std::string_view(bytes, 2));
+  }
   std::size_t KeysLeft() const { return keys_.size(); }
 
   bool KeyWaiting() override;

@@ -1,0 +1,33 @@
+// Varlo: the program a user starts.
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "core/Varlo.h"
+#include "app/Startup.h"
+#include "platform/ProgramExit.h"
+#include "platform/real/RealPlatform.h"
+
+int main() {
+  // A file that outgrows a size limit is a failed write, not a killed program.
+  std::signal(SIGXFSZ, SIG_IGN);
+  varlo::RealPlatform platform;
+  varlo::Varlo v(platform);
+  varlo::ProgramExit exit;
+  try {
+    varlo::RunVarlo(v);
+  } catch (varlo::ProgramExit& e) {
+    exit = std::move(e);
+  } catch (const std::exception& e) {
+    // Not a run-time error of the program's own: still give the terminal back.
+    exit = varlo::ProgramExit{70, std::string("varlo: internal error: ") + e.what(), true};
+  }
+  if (!exit.report.empty() && !exit.reportShown) {
+    platform.console.Write(exit.report);
+    platform.console.WriteLn();
+  }
+  platform.Shutdown();
+  if (!exit.report.empty()) std::fprintf(stderr, "%s\n", exit.report.c_str());
+  return exit.status;
+}

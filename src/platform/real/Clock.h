@@ -1,0 +1,47 @@
+// The time of the real platform: Wait units on the monotonic clock, with the
+// deadlines of consecutive waits chained so that the time spent drawing
+// between two waits is absorbed and a song plays without drift.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/Monotonic.h"
+
+namespace varlo {
+
+constexpr double kDefaultWaitUnitUs = 33.333;
+
+// The length of one Wait unit from VARLO_WAIT_UNIT_US (microseconds, may be
+// fractional): the default when `text` is missing, not a number, not above 0,
+// or so large that a wait could not be counted in nanoseconds.
+double ParseWaitUnitUs(const char* text);
+
+class WaitClock {
+ public:
+  // A deadline this recent still anchors the next wait; an older one means
+  // the program did something else meanwhile (waited for a key, say).
+  static constexpr int64_t kChainWindowNs = 30'000'000;
+
+  explicit WaitClock(double unitUs, std::function<int64_t()> now = MonotonicNowNs);
+
+  // Where the schedule stands: the last deadline while it is recent, else
+  // now. A tone switched now belongs at this time.
+  int64_t ScheduleTime() const;
+  // The time of a tone switched now, which also anchors the next wait: the
+  // drawing that follows a switch is part of the note, not added to it.
+  int64_t Anchor();
+  // The deadline of a wait of `n` units starting at ScheduleTime(); the
+  // caller sleeps until it.
+  int64_t StartWait(uint16_t n);
+  int64_t Now() const { return now_(); }
+  double UnitNs() const { return unitNs_; }
+
+ private:
+  double unitNs_;
+  std::function<int64_t()> now_;
+  bool chained_ = false;
+  int64_t deadline_ = 0;
+};
+
+}  // namespace varlo

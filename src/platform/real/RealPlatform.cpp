@@ -1,0 +1,164 @@
+#include "platform/real/RealPlatform.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/real/Clock.h"
+#include "platform/ProgramExit.h"
+#include "platform/sound/outputs/SoundOutput.h"
+#include "platform/real/Signals.h"
+#include "platform/real/StderrCapture.h"
+#include "platform/real/Terminal.h"
+
+namespace varlo {
+
+namespace {
+
+// How long an idle key loop sleeps between two empty polls; input wakes it
+// at once.
+constexpr int kIdlePollMs = 250;
+
+const char* Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? v : "";
+}
+
+[[noreturn]] void EndedBy(int sig) {
+  throw ProgramExit{128 + sig, {}, false};
+}
+
+}  // namespace
+
+struct RealPlatform::Impl {
+  Terminal terminal;
+  StderrCapture capture;
+  WaitClock clock{ParseWaitUnitUs(std::getenv("VARLO_WAIT_UNIT_US"))};
+  std::unique_ptr<SoundOutput> sound;
+  std::string notes;  // for stderr once the terminal is back
+  std::string keys;   // key characters read from the terminal, not yet taken
+  bool idle = false;  // the last call was an empty KeyWaiting
+  bool shutDown = false;
+
+  // Acts on the signals noted since the last look: an ending one ends the
+  // program, a resize is laid out at the next frame.
+  void TakeSignals() {
+    if (int sig = signals::Ending()) EndedBy(sig);
+    if (signals::TakeResize()) terminal.Resized();
+  }
+
+  void ReadKeys() {
+    if (!terminal.ReadKeys(keys)) EndedBy(SIGINT);
+  }
+
+  // Sleeps until the terminal has input or a signal came, at most
+  // `timeoutMs` (-1: no limit). False when the time ran out.
+  bool AwaitInput(int timeoutMs) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals::WakeFd(), POLLIN, 0}};
+    int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs);
+    if (n <= 0) return n < 0;  // EINTR: a signal to look at
+    // The flags are looked at after every poll, so the pipe only needs
+    // emptying once it has woken one.
+    if (fds[1].revents != 0) signals::DrainWake();
+    // A terminal that is gone stays "readable" for ever: end as on a hang-up
+    // rather than spin.
+    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) EndedBy(SIGHUP);
+    return true;
+  }
+};
+
+RealPlatform::RealPlatform() : impl_(std::make_unique<Impl>()) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fputs("varlo: standard input and output must be a terminal.\n", stderr);
+    std::exit(1);
+  }
+  // Before curses starts, so that it leaves these signals to us.
+  signals::Install();
+  std::string error;
+  if (!impl_->terminal.Open(error)) {
+    signals::Restore();
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::exit(1);
+  }
+  impl_->capture.Start();
+  std::string warning;
+  impl_->sound = OpenSoundOutput(Env("VARLO_AUDIO"), impl_->clock.Now(), warning);
+  if (!warning.empty()) impl_->notes += warning + "\n";
+}
+
+RealPlatform::~RealPlatform() {
+  Shutdown();
+}
+
+void RealPlatform::Shutdown() {
+  Impl& m = *impl_;
+  if (m.shutDown) return;
+  m.shutDown = true;
+  m.terminal.Present(console);
+  if (m.sound) m.sound->Close(m.clock.ScheduleTime());
+  m.sound.reset();
+  m.terminal.Close();
+  signals::Restore();
+  m.capture.Replay();
+  std::fputs(m.notes.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+bool RealPlatform::KeyWaiting() {
+  Impl& m = *impl_;
+  m.TakeSignals();
+  m.terminal.Present(console);
+  if (m.keys.empty()) {
+    // Only a loop that does nothing but poll sleeps, and it wakes on a key;
+    // a single look between two notes of a song costs no time. Every look
+    // reads all that curses has, so a quiet terminal means no key.
+    if (m.idle && !m.AwaitInput(kIdlePollMs)) return false;
+    m.TakeSignals();
+    m.ReadKeys();
+  }
+  m.idle = m.keys.empty();
+  return !m.keys.empty();
+}
+
+uint8_t RealPlatform::ReadKeyChar() {
+  Impl& m = *impl_;
+  m.idle = false;
+  for (;;) {
+    m.TakeSignals();
+    m.terminal.Present(console);
+    m.ReadKeys();
+    if (!m.keys.empty()) break;
+    m.AwaitInput(-1);
+  }
+  uint8_t c = static_cast<uint8_t>(m.keys.front());
+  m.keys.erase(0, 1);
+  return c;
+}
+
+void RealPlatform::ToneOn(int hz) {
+  impl_->idle = false;
+  if (impl_->sound) impl_->sound->SetTone(hz, impl_->clock.Anchor());
+}
+
+void RealPlatform::ToneOff() {
+  impl_->idle = false;
+  if (impl_->sound) impl_->sound->SetTone(0, impl_->clock.Anchor());
+}
+
+void RealPlatform::Wait(uint16_t n) {
+  Impl& m = *impl_;
+  m.idle = false;
+  m.TakeSignals();
+  // The deadline is set before drawing, so the frame's time is part of the wait.
+  int64_t deadline = m.clock.StartWait(n);
+  m.terminal.Present(console);
+  while (!SleepUntil(deadline)) {
+    m.TakeSignals();
+    m.terminal.Present(console);  // a resize is shown at once, even mid-note
+  }
+}
+
+}  // namespace varlo

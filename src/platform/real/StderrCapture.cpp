@@ -1,0 +1,61 @@
+#include "platform/real/StderrCapture.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace varlo {
+
+namespace {
+
+int OpenTemporary() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string name = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/varlo-XXXXXX";
+  int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) unlink(name.c_str());
+  return fd;
+}
+
+void WriteAll(int fd, const char* p, ssize_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, p, static_cast<size_t>(n));
+    if (w <= 0) return;
+    p += w;
+    n -= w;
+  }
+}
+
+}  // namespace
+
+bool StderrCapture::Start() {
+  if (file_ >= 0) return true;
+  int file = OpenTemporary();
+  if (file < 0) return false;
+  std::fflush(stderr);
+  int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (saved < 0 || dup2(file, STDERR_FILENO) < 0) {
+    if (saved >= 0) close(saved);
+    close(file);
+    return false;
+  }
+  saved_ = saved;
+  file_ = file;
+  return true;
+}
+
+void StderrCapture::Replay() {
+  if (file_ < 0) return;
+  std::fflush(stderr);
+  dup2(saved_, STDERR_FILENO);
+  close(saved_);
+  char buf[4096];
+  lseek(file_, 0, SEEK_SET);
+  for (ssize_t n; (n = read(file_, buf, sizeof buf)) > 0;) WriteAll(STDERR_FILENO, buf, n);
+  close(file_);
+  saved_ = file_ = -1;
+}
+
+}  // namespace varlo

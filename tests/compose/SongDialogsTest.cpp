@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/Init.h"
+#include "platform/fake/FakePlatform.h"
+#include "compose/SongDialogs.h"
+#include "store/SongFile.h"
+#include "support/TempFolder.h"
+
+namespace varlo {
+namespace {
+
+using Op = Files::Op;
+using Save = void (*)(Varlo&);
+
+struct Variant {
+  const char* what;
+  Save save;
+};
+const Variant kSaves[] = {
+    {"SaveSong", SaveSong},
+    {"SaveSongReversed", SaveSongReversed},
+    {"SaveSongEvenOdd", SaveSongEvenOdd},
+};
+
+class SongSaveTest : public ::testing::Test {
+ protected:
+  SongSaveTest() {
+    p.files.SetFolder(folder.path());
+    init(v);
+  }
+  // Slot i holds note i and duration 10 i, with a syllable of its own.
+  void NumberedSong(int16_t length) {
+    for (int16_t i = 1; i <= 6; ++i)
+      v.Song[i] = SongSlot{i, static_cast<int16_t>(10 * i), SyllableText("s" + std::to_string(i))};
+    v.SongLength = length;
+  }
+  // Runs `save` with `typed` as the answer to its prompt.
+  void SaveAs(Save save, std::string_view typed) {
+    p.Type(std::string(typed) + "\r");
+    save(v);
+  }
+  test::TempFolder folder;
+  FakePlatform p;
+  Varlo v{p};
+};
+
+TEST_F(SongSaveTest, WritesTheSlotsInTheOrderOfEachVariant) {
+  struct Case {
+    int16_t length;
+    std::string forward, reversed, evenOdd;
+  } cases[] = {
+      {5, "12345", "54321", "24135"},
+      {6, "123456", "654321", "246135"},
+      {1, "1", "1", "1"},
+      {0, "", "", ""},
+      {-1, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string* orders[] = {&c.forward, &c.reversed, &c.evenOdd};
+    for (int k = 0; k < 3; ++k) {
+      NumberedSong(c.length);
+      SaveAs(kSaves[k].save, "out");
+      std::string want;
+      for (char d : *orders[k]) {
+        int i = d - '0';
+        want +=
+            std::to_string(i) + " " + std::to_string(10 * i) + " s" + std::to_string(i) + "\r\n";
+      }
+      EXPECT_EQ(folder.Get("out.vlo"), want) << kSaves[k].what << " length " << c.length;
+      EXPECT_EQ(v.SongLength, c.length) << kSaves[k].what;
+    }
+  }
+}
+
+TEST_F(SongSaveTest, WritesEachSlotInItsWrittenForm) {
+  v.Song[1] = SongSlot{-1, -32768, SyllableText("")};
+  v.Song[2] = SongSlot{61, 32767, SyllableText("  two blanks")};
+  v.Song[3] = SongSlot{0, 100,
+                       SyllableText("\x81"
+                                    "ber\xdb")};
+  v.SongLength = 4;
+  SaveAs(SaveSong, "forms");
+  EXPECT_EQ(folder.Get("forms.vlo"),
+            "-1 -32768 \r\n61 32767   two blanks\r\n0 100 \x81"
+            "ber\xdb\r\n0 100 \r\n");
+}
+
+TEST_F(SongSaveTest, AfterAClearEachSaveWritesOneEmptySlot) {
+  for (const Variant& s : kSaves) {
+    init(v);
+    SaveAs(s.save, "clear");
+    EXPECT_EQ(folder.Get("clear.vlo"), "0 100 \r\n") << s.what;
+  }
+}
+
+TEST_F(SongSaveTest, PromptsAndLeavesTheStoreAndPitchOne) {
+  NumberedSong(3);
+  v.NotePos = 2;
+  v.Pitch = 33;
+  v.console().Write("junk");
+  SaveAs(SaveSongReversed, "mine");
+  EXPECT_EQ(p.console.RowTrimmed(1), "Eight Character Song name without extension :mine");
+  EXPECT_EQ(p.console.RowTrimmed(2), "");
+  EXPECT_EQ(v.SongName, "mine.vlo");
+  EXPECT_EQ(v.Pitch, 1);
+  EXPECT_EQ(v.NotePos, 2);
+  EXPECT_EQ(v.SongLength, 3);
+  EXPECT_EQ(v.Song[2].Syllable, "s2");
+  EXPECT_EQ(p.now, 0u);  // no wait after the save
+}
+
+TEST_F(SongSaveTest, TypedNames) {
+  struct Case {
+    std::string typed, file;
+  } cases[] = {
+      {"", ".vlo"},
+      {"abcdefghijklmnopq", "abcdefghijklmnopq.vl"},
+      {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrst"},
+      {"My Song", "My Song.vlo"},
+  };
+  for (const Case& c : cases) {
+    NumberedSong(1);
+    SaveAs(SaveSong, c.typed);
+    EXPECT_EQ(v.SongName, c.file) << c.typed;
+    EXPECT_EQ(folder.Get(c.file), "1 10 s1\r\n") << c.typed;
+    EXPECT_EQ(p.console.RowTrimmed(2), "") << c.typed;
+  }
+}
+
+TEST_F(SongSaveTest, ReplacesTheFileWhateverItsCase) {
+  folder.Put("TUNE.VLO", "old");
+  NumberedSong(1);
+  SaveAs(SaveSong, "tune");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"tune.vlo"});
+  EXPECT_EQ(folder.Get("tune.vlo"), "1 10 s1\r\n");
+}
+
+TEST_F(SongSaveTest, ANameWithASlashIsRefusedAndNothingIsWritten) {
+  std::filesystem::create_directory(folder / "sub");
+  NumberedSong(2);
+  // The slash is kept, unlike in the load command, and the file layer refuses it.
+  for (std::string_view typed : {"/tmp/x", "sub/x", "../x"}) {
+    SaveAs(SaveSong, typed);
+    EXPECT_EQ(v.SongName, std::string(typed) + ".vlo");
+    EXPECT_EQ(p.console.RowTrimmed(2), "Error in Making File " + std::string(typed) + ".vlo");
+    EXPECT_EQ(v.Pitch, 1);
+  }
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"sub"});
+  EXPECT_TRUE(std::filesystem::is_empty(folder / "sub"));
+}
+
+TEST_F(SongSaveTest, AFailedSaveSaysSoAndKeepsTheOldFile) {
+  struct Case {
+    const char* what;
+    Files::Fault fault;
+  } cases[] = {
+      {"create refused", [](Op op, auto, auto) { return op == Op::Create ? 5 : 0; }},
+      {"disk full in the second line",
+       [](Op op, auto, uint64_t at) { return op == Op::Write && at >= 12 ? 101 : 0; }},
+      {"close fails", [](Op op, auto, auto) { return op == Op::Close ? 101 : 0; }},
+  };
+  for (const Case& c : cases) {
+    for (const Variant& s : kSaves) {
+      folder.Put("tune.vlo", "old song\r\n");
+      NumberedSong(5);
+      v.Pitch = 9;
+      p.files.SetFault(c.fault);
+      SaveAs(s.save, "tune");
+      p.files.SetFault(nullptr);
+      EXPECT_EQ(p.console.RowTrimmed(1), "Eight Character Song name without extension :tune")
+          << c.what << " " << s.what;
+      EXPECT_EQ(p.console.RowTrimmed(2), "Error in Making File tune.vlo")
+          << c.what << " " << s.what;
+      EXPECT_EQ(folder.Get("tune.vlo"), "old song\r\n") << c.what << " " << s.what;
+      EXPECT_EQ(folder.Names(), std::vector<std::string>{"tune.vlo"}) << c.what << " " << s.what;
+      EXPECT_EQ(v.Pitch, 1);
+      EXPECT_EQ(v.SongLength, 5);
+      EXPECT_EQ(p.files.Pending(), 0);
+    }
+  }
+}
+
+TEST_F(SongSaveTest, AReadOnlyFileIsNotReplaced) {
+  folder.Put("ro.vlo", "old");
+  std::filesystem::permissions(folder / "ro.vlo", std::filesystem::perms(0444));
+  NumberedSong(2);
+  SaveAs(SaveSongEvenOdd, "ro");
+  EXPECT_EQ(p.console.RowTrimmed(2), "Error in Making File ro.vlo");
+  EXPECT_EQ(folder.Get("ro.vlo"), "old");
+}
+
+TEST_F(SongSaveTest, LoadingASavedSongGivesOneMoreSlotAndOneMoreBlank) {
+  v.Song[1] = SongSlot{27, 400, SyllableText(" Hap")};
+  v.Song[2] = SongSlot{-1, 70, SyllableText("")};
+  v.Song[3] = SongSlot{31, 800, SyllableText("abcdefghijkl")};
+  v.SongLength = 3;
+  SaveAs(SaveSong, "round");
+  TextIn file(p.files);
+  file.Open("round.vlo");
+  LoadSlots(v, file);
+  EXPECT_EQ(v.SongLength, 4);
+  EXPECT_EQ(v.Song[1].Note, 27);
+  EXPECT_EQ(v.Song[1].Duration, 400);
+  EXPECT_EQ(v.Song[1].Syllable, "  Hap");
+  EXPECT_EQ(v.Song[2].Note, -1);
+  EXPECT_EQ(v.Song[2].Syllable, " ");
+  EXPECT_EQ(v.Song[3].Syllable, " abcdefghijk");
+}
+
+}  // namespace
+}  // namespace varlo

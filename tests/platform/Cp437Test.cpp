@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cwchar>
+#include <cwctype>
+#include <set>
+
+#include "platform/Cp437.h"
+
+namespace varlo {
+namespace {
+
+TEST(Cp437, TellingBytes) {
+  struct Case {
+    int byte;
+    char32_t glyph;
+  };
+  const Case cases[] = {
+      {0x00, U' '},      {0x01, U'\u263A'}, {0x02, U'\u263B'}, {0x03, U'\u2665'}, {0x07, U'\u2022'},
+      {0x08, U'\u25D8'}, {0x0A, U'\u25D9'}, {0x0D, U'\u266A'}, {0x1A, U'\u2192'}, {0x1B, U'\u2190'},
+      {0x1F, U'\u25BC'}, {0x20, U' '},      {0x41, U'A'},      {0x7E, U'~'},      {0x7F, U'\u2302'},
+      {0x80, U'\u00C7'}, {0x82, U'\u00E9'}, {0x9E, U'\u20A7'}, {0xB0, U'\u2591'}, {0xB1, U'\u2592'},
+      {0xB2, U'\u2593'}, {0xB3, U'\u2502'}, {0xC5, U'\u253C'}, {0xCE, U'\u256C'}, {0xDB, U'\u2588'},
+      {0xDC, U'\u2584'}, {0xDD, U'\u258C'}, {0xDE, U'\u2590'}, {0xDF, U'\u2580'}, {0xE0, U'\u03B1'},
+      {0xE1, U'\u00DF'}, {0xFA, U'\u00B7'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Cp437ToUnicode(static_cast<uint8_t>(c.byte)), c.glyph) << "byte " << c.byte;
+  }
+}
+
+// Every byte must take exactly one printable column, or the 80 columns of a
+// row would not line up on the terminal.
+TEST(Cp437, EveryByteIsOnePrintableColumnAndDistinct) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  std::set<char32_t> seen;
+  for (int b = 0; b < 256; ++b) {
+    char32_t g = Cp437ToUnicode(static_cast<uint8_t>(b));
+    EXPECT_FALSE(std::iswcntrl(static_cast<wint_t>(g))) << "byte " << b;
+    EXPECT_EQ(wcwidth(static_cast<wchar_t>(g)), 1) << "byte " << b;
+    if (b != 0) {
+      EXPECT_TRUE(seen.insert(g).second) << "byte " << b << " repeats a glyph";
+    }
+  }
+}
+
+TEST(Cp437, EveryGlyphMapsBackToItsByte) {
+  for (int b = 1; b < 256; ++b) {
+    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<uint8_t>(b))), b) << "byte " << b;
+  }
+}
+
+TEST(Cp437, CharactersOutsideTheCodePageHaveNoByte) {
+  for (char32_t ch : {U'\u20AC', U'\u00E3', U'\u2603', U'\U0001F600', U'\n', U'\x1B', U'\x7F'}) {
+    EXPECT_FALSE(UnicodeToCp437(ch).has_value()) << static_cast<uint32_t>(ch);
+  }
+}
+
+}  // namespace
+}  // namespace varlo

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "platform/real/Clock.h"
+
+namespace varlo {
+namespace {
+
+TEST(WaitUnit, ParsedFromTheEnvironmentText) {
+  struct Case {
+    const char* text;
+    double us;
+  };
+  const Case cases[] = {
+      {nullptr, kDefaultWaitUnitUs},
+      {"", kDefaultWaitUnitUs},
+      {"1000", 1000},
+      {"0.5", 0.5},
+      {"33.333", 33.333},
+      {"2e3", 2000},
+      {"0", kDefaultWaitUnitUs},
+      {"-5", kDefaultWaitUnitUs},
+      {"abc", kDefaultWaitUnitUs},
+      {"12ms", kDefaultWaitUnitUs},
+      {"nan", kDefaultWaitUnitUs},
+      {"inf", kDefaultWaitUnitUs},
+      {"1e300", kDefaultWaitUnitUs},
+      {"1e-3", 0.001},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(ParseWaitUnitUs(c.text), c.us) << (c.text ? c.text : "(unset)");
+  }
+}
+
+// A clock whose time the test sets; a wait "returns" when the test moves the
+// time to (or past) its deadline.
+struct FakeTime {
+  int64_t now = 1'000'000'000;
+  WaitClock Clock(double unitUs) {
+    return WaitClock(unitUs, [this] { return now; });
+  }
+};
+
+constexpr int64_t kMs = 1'000'000;
+
+TEST(WaitClock, ConsecutiveWaitsChainTheirDeadlines) {
+  FakeTime t;
+  WaitClock clock = t.Clock(1000);  // 1 ms units
+  int64_t start = t.now;
+  int64_t first = clock.StartWait(100);
+  EXPECT_EQ(first, start + 100 * kMs);
+  // Woken 1 ms late, then 3 ms of drawing: the next wait still starts at
+  // the first deadline, and so does a tone switched meanwhile.
+  t.now = first + 4 * kMs;
+  EXPECT_EQ(clock.ScheduleTime(), first);
+  EXPECT_EQ(clock.StartWait(50), first + 50 * kMs);
+}
+
+TEST(WaitClock, AnOldDeadlineNoLongerAnchors) {
+  FakeTime t;
+  WaitClock clock = t.Clock(1000);
+  int64_t d = clock.StartWait(10);
+  t.now = d + WaitClock::kChainWindowNs;
+  EXPECT_EQ(clock.ScheduleTime(), d) << "at the edge of the window";
+  t.now = d + WaitClock::kChainWindowNs + 1;
+  EXPECT_EQ(clock.ScheduleTime(), t.now);
+  EXPECT_EQ(clock.StartWait(10), t.now + 10 * kMs);
+}
+
+TEST(WaitClock, TheFirstWaitStartsNow) {
+  FakeTime t;
+  WaitClock clock = t.Clock(1000);
+  EXPECT_EQ(clock.ScheduleTime(), t.now);
+  EXPECT_EQ(clock.StartWait(0), t.now);
+}
+
+// After a pause, the first note's tone is switched, the stave drawn, then
+// its hold waited: the hold counts from the switch, not from after the drawing.
+TEST(WaitClock, ATonesSwitchAnchorsTheWaitAfterIt) {
+  FakeTime t;
+  WaitClock clock = t.Clock(1000);
+  t.now = clock.StartWait(10) + WaitClock::kChainWindowNs + 5 * kMs;  // idle at the key loop
+  int64_t on = clock.Anchor();
+  EXPECT_EQ(on, t.now);
+  t.now += 2 * kMs;  // drawing, and the sound output catching up
+  EXPECT_EQ(clock.StartWait(100), on + 100 * kMs);
+}
+
+// A song of many notes, each wait woken late and followed by drawing: the
+// last deadline is exactly the sum of all waits, with fractional units too.
+TEST(WaitClock, ASongDoesNotDrift) {
+  FakeTime t;
+  WaitClock clock = t.Clock(kDefaultWaitUnitUs);
+  int64_t start = t.now;
+  int64_t deadline = 0;
+  uint64_t units = 0;
+  for (int note = 0; note < 3000; ++note) {
+    uint16_t n = static_cast<uint16_t>(100 + note % 700);
+    deadline = clock.StartWait(n);
+    units += n;
+    t.now = deadline + 2 * kMs;  // late wake-up plus a frame
+  }
+  double ideal = static_cast<double>(units) * kDefaultWaitUnitUs * 1000.0;
+  EXPECT_NEAR(static_cast<double>(deadline - start), ideal, 3000.0 * 0.5 + 1);
+}
+
+}  // namespace
+}  // namespace varlo

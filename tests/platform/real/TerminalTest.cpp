@@ -1,0 +1,351 @@
+// The presenter and the real platform on a pseudo-terminal: what the program
+// would send a terminal, byte by byte, and what a terminal's keys become.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Console.h"
+#include "platform/ProgramExit.h"
+#include "platform/real/RealPlatform.h"
+#include "platform/real/Signals.h"
+#include "platform/real/Terminal.h"
+
+namespace varlo {
+namespace {
+
+// Written by the child straight to the terminal after each step, so the
+// parent can cut what it reads into the bytes of each step.
+constexpr char kSync[] = "\x1b_sync\x1b\\";
+
+void Sync() {
+  [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, kSync, sizeof kSync - 1);
+}
+
+// A child process on a fresh pseudo-terminal of the given size. `body` runs
+// in the child; what it returns is its exit status.
+class PtyChild {
+ public:
+  PtyChild(int cols, int rows, const std::function<int()>& body) {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    int report[2];
+    if (pipe(report) != 0) return;
+    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    if (pid_ == 0) {
+      close(report[0]);
+      report_ = report[1];
+      gReport = report_;
+      setenv("TERM", "xterm", 1);
+      setenv("VARLO_AUDIO", "none", 1);
+      _exit(body());
+    }
+    close(report[1]);
+    report_ = report[0];
+  }
+  ~PtyChild() {
+    if (pid_ > 0 && status_ < 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    if (report_ >= 0) close(report_);
+  }
+
+  bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
+  int Master() const { return master_; }
+
+  // The bytes the child sent up to its next Sync, without the sync itself;
+  // fails the test if none comes within a few seconds.
+  std::string NextStep() {
+    for (;;) {
+      std::size_t at = output_.find(kSync, taken_);
+      if (at != std::string::npos) {
+        std::string step = output_.substr(taken_, at - taken_);
+        taken_ = at + sizeof kSync - 1;
+        return step;
+      }
+      if (!ReadSome()) {
+        ADD_FAILURE() << "no sync from the child";
+        return {};
+      }
+    }
+  }
+
+  // Everything the child sends until it ends, and its exit status.
+  std::string Rest() {
+    while (ReadSome()) {
+    }
+    std::string rest = output_.substr(taken_);
+    taken_ = output_.size();
+    return rest;
+  }
+  int ExitStatus() {
+    if (status_ < 0) {
+      int st = 0;
+      waitpid(pid_, &st, 0);
+      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 1000 + WTERMSIG(st);
+    }
+    return status_;
+  }
+
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  // What the child wrote on its report pipe (see Report).
+  std::string Reported() {
+    std::string out;
+    char buf[256];
+    pollfd p{report_, POLLIN, 0};
+    while (poll(&p, 1, 5000) > 0) {
+      ssize_t n = read(report_, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+
+  static void Report(const std::string& s) {
+    [[maybe_unused]] ssize_t n = write(gReport, s.data(), s.size());
+  }
+
+ private:
+  bool ReadSome() {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, 5000) <= 0) return false;
+    char buf[4096];
+    ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) return false;  // EIO once the child has closed the terminal
+    output_.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  static inline int gReport = -1;
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int report_ = -1;
+  int status_ = -1;
+  std::string output_;
+  std::size_t taken_ = 0;
+};
+
+Console BlueScreen() {
+  Console c;
+  c.SetColours(15, 1);
+  c.ClearScreen();
+  return c;
+}
+
+TEST(Terminal, SendsOnlyWhatChanged) {
+  PtyChild child(80, 25, [] {
+    Terminal t;
+    std::string error;
+    if (!t.Open(error)) return 2;
+    Console c = BlueScreen();
+    for (int row = 1; row <= 24; ++row) {
+      c.Write("_____________________ the same text on every row _____________________");
+      c.WriteLn();
+    }
+    t.Present(c);
+    Sync();
+    t.Present(c);  // nothing changed
+    Sync();
+    c.GotoCell(40, 12);
+    c.WriteChar('X');
+    t.Present(c);
+    Sync();
+    c.GotoCell(40, 12);
+    c.WriteChar('X');  // the model changed, the screen did not
+    t.Present(c);
+    Sync();
+    t.Close();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  std::string first = child.NextStep();
+  EXPECT_NE(first.find("the same text on every row"), std::string::npos);
+  EXPECT_EQ(child.NextStep(), "");
+  std::string oneCell = child.NextStep();
+  EXPECT_NE(oneCell.find('X'), std::string::npos);
+  EXPECT_LT(oneCell.size(), 64u) << oneCell;
+  EXPECT_EQ(child.NextStep(), "");
+  child.Rest();
+  EXPECT_EQ(child.ExitStatus(), 0);
+}
+
+// Control bytes in the model are glyphs on the terminal, never controls.
+TEST(Terminal, ControlBytesAreShownAsGlyphs) {
+  PtyChild child(80, 25, [] {
+    Terminal t;
+    std::string error;
+    if (!t.Open(error)) return 2;
+    Console c = BlueScreen();
+    t.Present(c);
+    Sync();
+    c.GotoCell(1, 5);
+    for (int b = 1; b < 32; ++b) c.WriteChar(static_cast<uint8_t>(b));
+    c.WriteChar(127);
+    c.WriteChar(0xDB);
+    c.WriteChar(0xFF);
+    t.Present(c);
+    Sync();
+    t.Close();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  child.NextStep();
+  std::string frame = child.NextStep();
+  EXPECT_NE(frame.find("☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼⌂█\u00A0"), std::string::npos) << frame;
+  child.Rest();
+  EXPECT_EQ(child.ExitStatus(), 0);
+}
+
+TEST(Terminal, ASmallTerminalShowsANoticeUntilResized) {
+  PtyChild child(70, 20, [] {
+    signals::Install();
+    Terminal t;
+    std::string error;
+    if (!t.Open(error)) return 2;
+    Console c = BlueScreen();
+    c.Write("the stave");
+    t.Present(c);
+    Sync();
+    pollfd p{signals::WakeFd(), POLLIN, 0};
+    while (!signals::TakeResize()) {
+      if (poll(&p, 1, 5000) == 0) return 3;  // woken by the signal or the pipe
+      signals::DrainWake();
+    }
+    t.Resized();
+    t.Present(c);
+    Sync();
+    t.Close();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  std::string notice = child.NextStep();
+  EXPECT_NE(notice.find("Varlo needs a terminal of at least 80x25; this one is 70x20."),
+            std::string::npos)
+      << notice;
+  EXPECT_EQ(notice.find("the stave"), std::string::npos);
+  winsize ws{};
+  ws.ws_col = 80;
+  ws.ws_row = 25;
+  ASSERT_EQ(ioctl(child.Master(), TIOCSWINSZ, &ws), 0);
+  EXPECT_NE(child.NextStep().find("the stave"), std::string::npos);
+  child.Rest();
+  EXPECT_EQ(child.ExitStatus(), 0);
+}
+
+TEST(RealPlatform, KeysFromTheTerminal) {
+  using std::string_literals::operator""s;
+  const std::string want =
+      "\0H\0K\0\xD3\0\xBB"
+      "a\x82\r\b\x1Bz\xDB"s;
+  PtyChild child(80, 25, [&want] {
+    RealPlatform p;
+    Sync();
+    std::string got;
+    while (got.size() < want.size()) got.push_back(static_cast<char>(p.ReadKeyChar()));
+    PtyChild::Report(got);
+    p.Shutdown();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  child.NextStep();
+  // Up, Left, Delete, F1 as xterm sends them; é; € (not in code page 437);
+  // Enter; Backspace; Escape then z; a full block.
+  child.Type(
+      "\x1bOA\x1bOD\x1b[3~\x1bOP"
+      "a\xc3\xa9\xe2\x82\xac\r\x7f\x1bz\xe2\x96\x88");
+  EXPECT_EQ(child.Reported(), want);
+  child.Rest();
+  EXPECT_EQ(child.ExitStatus(), 0);
+}
+
+// The child reads a key or waits a minute; the way out ends it at once, with
+// the terminal given back (the cursor shown again).
+TEST(RealPlatform, SignalsAndCtrlCEndTheProgram) {
+  struct Case {
+    const char* name;
+    bool waiting;  // in Wait rather than ReadKeyChar
+    int signal;    // 0: type Ctrl-C
+    int status;
+  };
+  const Case cases[] = {
+      {"Ctrl-C at a key read", false, 0, 130},
+      {"SIGINT at a key read", false, SIGINT, 130},
+      {"SIGTERM in a wait", true, SIGTERM, 143},
+      {"SIGHUP at a key read", false, SIGHUP, 129},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyChild child(80, 25, [&c] {
+      setenv("VARLO_WAIT_UNIT_US", "1000", 1);
+      RealPlatform p;
+      Sync();
+      int status = -1;
+      try {
+        if (c.waiting) {
+          p.Wait(60000);
+        } else {
+          p.ReadKeyChar();
+        }
+      } catch (const ProgramExit& e) {
+        status = e.status;
+        if (!e.report.empty()) status = -2;
+      }
+      p.Shutdown();
+      PtyChild::Report(std::to_string(status));
+      return 0;
+    });
+    ASSERT_TRUE(child.Started());
+    child.NextStep();
+    if (c.signal == 0) {
+      child.Type("\x03");
+    } else {
+      usleep(50'000);  // let the child reach its sleep
+      kill(child.Pid(), c.signal);
+    }
+    EXPECT_EQ(child.Reported(), std::to_string(c.status));
+    std::string rest = child.Rest();
+    EXPECT_NE(rest.find("\x1b[?25h"), std::string::npos) << "cursor not shown again";
+    EXPECT_NE(rest.find("\x1b[?1049l"), std::string::npos) << "screen not given back";
+    EXPECT_EQ(child.ExitStatus(), 0);
+  }
+}
+
+// What a library prints on stderr meanwhile reaches the terminal only after
+// it has been given back.
+TEST(RealPlatform, StderrIsKeptUntilTheTerminalIsBack) {
+  PtyChild child(80, 25, [] {
+    RealPlatform p;
+    std::fputs("a library's diagnostics\n", stderr);
+    p.Shutdown();
+    p.Shutdown();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  std::string all = child.Rest();
+  std::size_t restored = all.find("\x1b[?1049l");
+  std::size_t noise = all.find("a library's diagnostics");
+  ASSERT_NE(restored, std::string::npos);
+  ASSERT_NE(noise, std::string::npos);
+  EXPECT_GT(noise, restored);
+  EXPECT_EQ(all.find("a library's diagnostics", noise + 1), std::string::npos);
+  EXPECT_EQ(child.ExitStatus(), 0);
+}
+
+}  // namespace
+}  // namespace varlo
