@@ -7,6 +7,7 @@
 
 #include "FuzzSupport.h"
 #include "app/Startup.h"
+#include "core/Init.h"
 #include "app/Step.h"
 #include "display/Stave.h"
 #include "store/Settings.h"
