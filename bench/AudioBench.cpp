@@ -5,10 +5,10 @@
 
 #include "SongSchedule.h"
 #include "ToneEdges.h"
-#include "core/Varlo.h"
 #include "Wav.h"
-#include "platform/fake/FakePlatform.h"
 #include "core/PitchTable.h"
+#include "core/Varlo.h"
+#include "platform/fake/FakePlatform.h"
 
 namespace varlo::bench {
 

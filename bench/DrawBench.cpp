@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "core/PitchTable.h"
 #include "core/Varlo.h"
 #include "display/Marker.h"
 #include "display/Stave.h"
 #include "platform/fake/FakePlatform.h"
-#include "core/PitchTable.h"
 
 namespace varlo::bench {
 

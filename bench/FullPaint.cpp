@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "core/Varlo.h"
 #include "core/Init.h"
-#include "display/Marker.h"
-#include "platform/fake/FakePlatform.h"
-#include "platform/Cp437.h"
 #include "core/PitchTable.h"
+#include "core/Varlo.h"
+#include "display/Marker.h"
+#include "platform/Cp437.h"
+#include "platform/fake/FakePlatform.h"
 
 namespace varlo::bench {
 

@@ -8,8 +8,8 @@
 #include "ToneEdges.h"
 #include "Wav.h"
 #include "platform/Monotonic.h"
-#include "platform/sound/outputs/SoundOutput.h"
 #include "platform/sound/Synth.h"
+#include "platform/sound/outputs/SoundOutput.h"
 
 namespace varlo::bench {
 

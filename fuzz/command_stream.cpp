@@ -7,8 +7,8 @@
 
 #include "FuzzSupport.h"
 #include "app/Startup.h"
-#include "core/Init.h"
 #include "app/Step.h"
+#include "core/Init.h"
 #include "display/Stave.h"
 #include "store/Settings.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "core/Init.h"
 #include "compose/Compose.h"
+#include "core/Init.h"
 #include "store/SongFile.h"
 
 namespace varlo::fuzz {

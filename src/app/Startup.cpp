@@ -2,10 +2,10 @@
 
 #include "app/Step.h"
 #include "compose/Compose.h"
+#include "core/Init.h"
 #include "display/Instructions.h"
 #include "display/Stave.h"
 #include "platform/ProgramExit.h"
-#include "core/Init.h"
 #include "store/Settings.h"
 #include "store/SongFile.h"
 

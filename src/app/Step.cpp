@@ -1,9 +1,9 @@
 #include "app/Step.h"
 
 #include "compose/Compose.h"
-#include "platform/KeyBytes.h"
-#include "display/Marker.h"
 #include "core/PitchTable.h"
+#include "display/Marker.h"
+#include "platform/KeyBytes.h"
 #include "playback/Playback.h"
 
 namespace varlo {
@@ -69,7 +69,9 @@ constexpr KeyRow kKeyTable[] = {
     Run('2', Command::kPlay),
 };
 
-uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
+uint8_t Upper(uint8_t c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
+}
 
 }  // namespace
 

@@ -1,10 +1,11 @@
 // Varlo: the program a user starts.
+#include "core/Varlo.h"
+
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
 
-#include "core/Varlo.h"
 #include "app/Startup.h"
 #include "platform/ProgramExit.h"
 #include "platform/real/RealPlatform.h"

@@ -1,7 +1,7 @@
 #include "compose/Recording.h"
 
-#include "core/Init.h"
 #include "compose/Beep.h"
+#include "core/Init.h"
 #include "platform/Keyboard.h"
 #include "platform/ProgramExit.h"
 #include "store/Settings.h"

@@ -9,12 +9,12 @@ namespace {
 // Each picture row as runs: a count and a kind, "s" blank, "u" underscore,
 // "B" full block.
 constexpr std::string_view kPictureRuns[23] = {
-    "5s4B31s",          "5u1B2u1B31u",    "3s6B31s",     "2u2B1u1B34u",
-    "1s2B2s1B34s",      "1B4u1B34u",      "1B2s6B31s",   "1B2u1B1u1B3u1B30u",
-    "3B2s1B2s2B30s",    "2u7B31u",        "5s1B34s",     "4s2B34s",
-    "40s",              "1s6B33u",        "1B5s2B32s",   "4B3u2B2u2B27u",
-    "4B5s1B30s",        "6u1s2u1B1u2B27u", "8s2B30s",    "3u1s2u2B32u",
-    "4s2B34s",          "4B36u",          "40s",
+    "5s4B31s",       "5u1B2u1B31u",     "3s6B31s",   "2u2B1u1B34u",
+    "1s2B2s1B34s",   "1B4u1B34u",       "1B2s6B31s", "1B2u1B1u1B3u1B30u",
+    "3B2s1B2s2B30s", "2u7B31u",         "5s1B34s",   "4s2B34s",
+    "40s",           "1s6B33u",         "1B5s2B32s", "4B3u2B2u2B27u",
+    "4B5s1B30s",     "6u1s2u1B1u2B27u", "8s2B30s",   "3u1s2u2B32u",
+    "4s2B34s",       "4B36u",           "40s",
 };
 
 std::string Expand(std::string_view runs) {
@@ -34,12 +34,18 @@ std::string Expand(std::string_view runs) {
 // The legend beside the upper stave, by picture row (1-based).
 std::string Legend(int row) {
   switch (row) {
-    case 1: return "!@#$%^&7*()|ZCcV<>";
-    case 2: return "   press ~` to stop. ";
-    case 4: return "  t= last note timeing ";
-    case 5: return "  n= new standard timeing ";
-    case 6: return "  I= reinitialize     ";
-    default: return std::string(21, ' ');
+    case 1:
+      return "!@#$%^&7*()|ZCcV<>";
+    case 2:
+      return "   press ~` to stop. ";
+    case 4:
+      return "  t= last note timeing ";
+    case 5:
+      return "  n= new standard timeing ";
+    case 6:
+      return "  I= reinitialize     ";
+    default:
+      return std::string(21, ' ');
   }
 }
 

@@ -2,7 +2,9 @@
 
 namespace varlo {
 
-Console::Console() { ClearScreen(); }
+Console::Console() {
+  ClearScreen();
+}
 
 void Console::ClearScreen() {
   for (auto& r : cells_) r.fill(Cell{' ', fg_, bg_});
@@ -41,7 +43,9 @@ void Console::Write(std::string_view bytes) {
   for (char c : bytes) WriteChar(static_cast<uint8_t>(c));
 }
 
-void Console::WriteInt(long v) { Write(std::to_string(v)); }
+void Console::WriteInt(long v) {
+  Write(std::to_string(v));
+}
 
 void Console::WriteLn() {
   NewRow();

@@ -252,7 +252,9 @@ void TextIn::Close() {
 
 // ---- TextOut
 
-TextOut::~TextOut() { Abandon(); }
+TextOut::~TextOut() {
+  Abandon();
+}
 
 void TextOut::Abandon() {
   if (fd_ < 0) return;
@@ -298,9 +300,13 @@ void TextOut::Write(std::string_view bytes) {
   if (buf_.size() >= kChunk) FlushBuffer();
 }
 
-void TextOut::WriteInt(long v) { Write(std::to_string(v)); }
+void TextOut::WriteInt(long v) {
+  Write(std::to_string(v));
+}
 
-void TextOut::WriteLn() { Write("\r\n"); }
+void TextOut::WriteLn() {
+  Write("\r\n");
+}
 
 void TextOut::FlushBuffer() {
   std::size_t done = 0;

@@ -11,7 +11,9 @@ namespace varlo {
 
 // Song values are 16-bit; arithmetic is done wider and narrowed here, so a
 // wrap is modular and never undefined.
-constexpr int16_t Wrap16(int64_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+constexpr int16_t Wrap16(int64_t v) {
+  return static_cast<int16_t>(static_cast<uint16_t>(v));
+}
 
 // A text of at most N CP437 bytes; assigning a longer text keeps its first N.
 template <std::size_t N>

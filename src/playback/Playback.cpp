@@ -1,8 +1,8 @@
 #include "playback/Playback.h"
 
+#include "core/PitchTable.h"
 #include "display/Instructions.h"
 #include "display/Marker.h"
-#include "core/PitchTable.h"
 
 namespace varlo {
 
@@ -19,7 +19,9 @@ void DoSound(Varlo& v, int16_t hz) {
   ShowNote(v, hz);
 }
 
-void SoundOff(Varlo& v) { v.platform.ToneOff(); }
+void SoundOff(Varlo& v) {
+  v.platform.ToneOff();
+}
 
 void Play(Varlo& v) {
   Platform& p = v.platform;

@@ -1,7 +1,6 @@
-#include "app/Step.h"
-
 #include <gtest/gtest.h>
 
+#include "app/Step.h"
 #include "core/Init.h"
 #include "platform/fake/FakePlatform.h"
 
@@ -42,10 +41,20 @@ TEST_F(StepTest, CursorKeys) {
     std::string keys;
     int16_t pitch;
   } cases[] = {
-      {"8", 28},   {"6", 29},   {"4", 25},   {"H", 28},         {"P", 26},
-      {"M", 29},   {"K", 25},   {"hpmk", 27}, {std::string("\0H", 2), 28},
-      {std::string("\0P", 2), 26}, {std::string("\0M", 2), 29}, {std::string("\0K", 2), 25},
-      {"88886", 33}, {std::string("\0\x85", 2), 27},  // a function key moves nothing
+      {"8", 28},
+      {"6", 29},
+      {"4", 25},
+      {"H", 28},
+      {"P", 26},
+      {"M", 29},
+      {"K", 25},
+      {"hpmk", 27},
+      {std::string("\0H", 2), 28},
+      {std::string("\0P", 2), 26},
+      {std::string("\0M", 2), 29},
+      {std::string("\0K", 2), 25},
+      {"88886", 33},
+      {std::string("\0\x85", 2), 27},  // a function key moves nothing
   };
   for (const Case& c : cases) {
     FakePlatform f;

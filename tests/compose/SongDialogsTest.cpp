@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "compose/SongDialogs.h"
 #include "core/Init.h"
 #include "platform/fake/FakePlatform.h"
-#include "compose/SongDialogs.h"
 #include "store/SongFile.h"
 #include "support/TempFolder.h"
 

@@ -1,8 +1,7 @@
-#include "display/Instructions.h"
-
 #include <gtest/gtest.h>
 
 #include "core/Init.h"
+#include "display/Instructions.h"
 #include "display/Stave.h"
 #include "platform/fake/FakePlatform.h"
 
@@ -17,13 +16,30 @@ class InstructionsTest : public ::testing::Test {
 };
 
 TEST_F(InstructionsTest, ScreenRowByRow) {
-  const char* const texts[24] = {
-      "Instructions", "", "Use the", "Arrow Keys (not the mouse!)", "to move the",
-      "note up and down", "on the Staff.", "Press SPACE to play the note!", "",
-      "Press W to record", "the sounding note!", "Press R to record a Rest.",
-      "Press D to delete", "the last recorded note!", "", "Press @ to play your",
-      "recorded notes!", "", "Press S to save your", "recorded notes!", "",
-      "Press ??? to Load a Song!", "", nullptr};
+  const char* const texts[24] = {"Instructions",
+                                 "",
+                                 "Use the",
+                                 "Arrow Keys (not the mouse!)",
+                                 "to move the",
+                                 "note up and down",
+                                 "on the Staff.",
+                                 "Press SPACE to play the note!",
+                                 "",
+                                 "Press W to record",
+                                 "the sounding note!",
+                                 "Press R to record a Rest.",
+                                 "Press D to delete",
+                                 "the last recorded note!",
+                                 "",
+                                 "Press @ to play your",
+                                 "recorded notes!",
+                                 "",
+                                 "Press S to save your",
+                                 "recorded notes!",
+                                 "",
+                                 "Press ??? to Load a Song!",
+                                 "",
+                                 nullptr};
   p.Type("x");
   ShowInstructions(v);
   for (int row = 1; row <= 23; ++row) {

@@ -1,8 +1,7 @@
-#include "display/Marker.h"
-
 #include <gtest/gtest.h>
 
 #include "core/Init.h"
+#include "display/Marker.h"
 #include "display/Stave.h"
 #include "platform/fake/FakePlatform.h"
 #include "support/Screen.h"
@@ -22,31 +21,39 @@ class MarkerTest : public ::testing::Test {
 
 struct MarkerCase {
   int hz;
-  int row;            // where the marker stands on the finished screen
-  const char* text;   // from column 25, the syllable "la" after it
-  bool scrolled;      // the screen stands one row higher
+  int row;           // where the marker stands on the finished screen
+  const char* text;  // from column 25, the syllable "la" after it
+  bool scrolled;     // the screen stands one row higher
 };
 
 TEST_F(MarkerTest, MarkersOnTheirRows) {
   const MarkerCase cases[] = {
-      {440, 7, "  ▄▌  A   la", false},      {262, 12, "---▄▌--C--- la", false},
-      {277, 12, "#--▄▌--C#--la", false},    {58, 21, "# ▄▌  A#  la", false},
-      {117, 21, "# ▄▌  A#  la", false},     {784, 1, "  ▄▌  G   la", false},
-      {740, 2, "# ▄▌  F#  la", false},      {659, 3, "  ▄▌  E   la", false},
-      {131, 19, "  ▄▌  C   la", false},     {98, 22, "  ▄▌  G   la", false},
-      {92, 23, "# ▄▌  F#  la", false},      {65, 24, "  ▄▌  C   la", true},
-      {62, 24, "  ▄▌  B   la", true},       {73, 24, "▄▌la", true},
-      {69, 24, "▄▌la", true},               {78, 24, "▄▌la", true},
+      {440, 7, "  ▄▌  A   la", false},
+      {262, 12, "---▄▌--C--- la", false},
+      {277, 12, "#--▄▌--C#--la", false},
+      {58, 21, "# ▄▌  A#  la", false},
+      {117, 21, "# ▄▌  A#  la", false},
+      {784, 1, "  ▄▌  G   la", false},
+      {740, 2, "# ▄▌  F#  la", false},
+      {659, 3, "  ▄▌  E   la", false},
+      {131, 19, "  ▄▌  C   la", false},
+      {98, 22, "  ▄▌  G   la", false},
+      {92, 23, "# ▄▌  F#  la", false},
+      {65, 24, "  ▄▌  C   la", true},
+      {62, 24, "  ▄▌  B   la", true},
+      {73, 24, "▄▌la", true},
+      {69, 24, "▄▌la", true},
+      {78, 24, "▄▌la", true},
   };
   v.Song[1].Syllable = "la";
   for (const MarkerCase& m : cases) {
     ShowNote(v, static_cast<int16_t>(m.hz));
     std::string row = p.console.Row(m.row);
-    EXPECT_EQ(RowFrom(p.console, m.row, 25).substr(0, Cp437(m.text).size()), Cp437(m.text))
-        << m.hz;
+    EXPECT_EQ(RowFrom(p.console, m.row, 25).substr(0, Cp437(m.text).size()), Cp437(m.text)) << m.hz;
     // Before the marker: the picture row, or on the scrolled screen the
     // blank bottom row the marker was written on.
-    std::string before = m.scrolled ? std::string(24, ' ') : StavePicture()[m.row - 1].substr(0, 24);
+    std::string before =
+        m.scrolled ? std::string(24, ' ') : StavePicture()[m.row - 1].substr(0, 24);
     EXPECT_EQ(row.substr(0, 24), before) << m.hz;
     EXPECT_EQ(p.console.RowTrimmed(25), "") << m.hz;
   }
@@ -54,7 +61,7 @@ TEST_F(MarkerTest, MarkersOnTheirRows) {
 
 TEST_F(MarkerTest, MarkerRowTwentyFiveScrollsTheStaveUpOneRow) {
   ShowNote(v, 65);
-  EXPECT_EQ(p.console.Row(1).substr(0, 40), StavePicture()[1]);   // the top stave line
+  EXPECT_EQ(p.console.Row(1).substr(0, 40), StavePicture()[1]);    // the top stave line
   EXPECT_EQ(p.console.Row(21).substr(0, 40), StavePicture()[21]);  // the lowest stave line
   EXPECT_EQ(p.console.RowTrimmed(23), "W D R S ?  Q=Quit.  Song:  Press @ to Play");
   EXPECT_EQ(p.console.CursorRow(), 25);

@@ -1,8 +1,7 @@
-#include "display/Stave.h"
-
 #include <gtest/gtest.h>
 
 #include "core/Init.h"
+#include "display/Stave.h"
 #include "platform/fake/FakePlatform.h"
 #include "support/Screen.h"
 
@@ -71,7 +70,8 @@ TEST_F(StaveTest, PictureLegendAndStatusLineRowByRow) {
 TEST_F(StaveTest, TwentyCharacterSongNameEndsInColumn62) {
   v.SongName = "abcdefghijklmnopqrstuvwxyz";
   DrawStave(v);
-  EXPECT_EQ(p.console.RowTrimmed(24), "W D R S ?  Q=Quit.  Song: abcdefghijklmnopqrst Press @ to Play");
+  EXPECT_EQ(p.console.RowTrimmed(24),
+            "W D R S ?  Q=Quit.  Song: abcdefghijklmnopqrst Press @ to Play");
   EXPECT_EQ(p.console.RowTrimmed(24).size(), 62u);
   EXPECT_EQ(p.console.RowTrimmed(25), "");
 }

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "core/Init.h"
 #include "compose/Compose.h"
+#include "core/Init.h"
 #include "platform/fake/FakePlatform.h"
 #include "playback/Playback.h"
 #include "store/SongFile.h"

@@ -8,12 +8,12 @@
 #include <csignal>
 #include <filesystem>
 
+#include "compose/SongDialogs.h"
 #include "core/Init.h"
 #include "platform/ProgramExit.h"
 #include "platform/fake/FakePlatform.h"
 #include "store/DemoSongs.h"
 #include "store/Settings.h"
-#include "compose/SongDialogs.h"
 #include "store/SongFile.h"
 #include "support/Exit.h"
 #include "support/TempFolder.h"

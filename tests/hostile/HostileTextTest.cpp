@@ -7,10 +7,10 @@
 #include <map>
 #include <string>
 
+#include "compose/SongDialogs.h"
 #include "core/Init.h"
 #include "display/Marker.h"
 #include "platform/fake/FakePlatform.h"
-#include "compose/SongDialogs.h"
 #include "store/SongFile.h"
 #include "support/TempFolder.h"
 

@@ -1,6 +1,6 @@
-#include "platform/Console.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/Console.h"
 
 namespace varlo {
 namespace {

@@ -1,7 +1,6 @@
-#include "platform/Keyboard.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/Keyboard.h"
 #include "platform/ProgramExit.h"
 #include "platform/fake/FakePlatform.h"
 #include "support/Exit.h"
@@ -40,11 +39,12 @@ TEST(KeyboardTest, IntegerAnswers) {
   struct Case {
     std::string typed;
     int16_t value;
-  } cases[] = {
-      {"42\r", 42},         {"  -7 rest\r", -7},    {"+3\r", 3},      {"$1f\r", 31},
-      {"$FFFF\r", -1},      {"70000\r", 4464},      {"-32769\r", 32767},
-      {"\r   \r12\r", 12},  // lines of only blanks wait for another
-  };
+  } cases[] =
+      {
+          {"42\r", 42},        {"  -7 rest\r", -7}, {"+3\r", 3},
+          {"$1f\r", 31},       {"$FFFF\r", -1},     {"70000\r", 4464},
+          {"-32769\r", 32767}, {"\r   \r12\r", 12},  // lines of only blanks wait for another
+      };
   for (const Case& c : cases) {
     FakePlatform p;
     p.Type(c.typed);

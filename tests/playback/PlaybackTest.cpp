@@ -1,9 +1,8 @@
-#include "playback/Playback.h"
-
 #include <gtest/gtest.h>
 
 #include "core/Init.h"
 #include "platform/fake/FakePlatform.h"
+#include "playback/Playback.h"
 
 namespace varlo {
 namespace {

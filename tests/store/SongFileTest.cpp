@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "compose/SongDialogs.h"
 #include "core/Init.h"
 #include "platform/ProgramExit.h"
 #include "platform/fake/FakePlatform.h"
-#include "compose/SongDialogs.h"
 #include "store/SongFile.h"
 #include "support/Exit.h"
 #include "support/TempFolder.h"

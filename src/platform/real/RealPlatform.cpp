@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/real/Clock.h"
 #include "platform/ProgramExit.h"
-#include "platform/sound/outputs/SoundOutput.h"
+#include "platform/real/Clock.h"
 #include "platform/real/Signals.h"
 #include "platform/real/StderrCapture.h"
 #include "platform/real/Terminal.h"
+#include "platform/sound/outputs/SoundOutput.h"
 
 namespace varlo {
 

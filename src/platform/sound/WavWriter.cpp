@@ -99,8 +99,7 @@ void WavWriter::RenderTo(int64_t end) {
     synth_.Render(std::span(floats_.data(), n));
     rendered_ += static_cast<int64_t>(n);
     if (failed_ || dataBytes_ + 2 * n > kMaxDataBytes) continue;
-    for (size_t i = 0; i < n; ++i)
-      PutU16(&bytes_[2 * i], static_cast<uint16_t>(ToS16(floats_[i])));
+    for (size_t i = 0; i < n; ++i) PutU16(&bytes_[2 * i], static_cast<uint16_t>(ToS16(floats_[i])));
     if (!WriteAll(fd_, bytes_.data(), 2 * n, static_cast<off_t>(kHeaderBytes + dataBytes_))) {
       failed_ = true;  // the file keeps what was written; the program goes on silently
       continue;

@@ -9,8 +9,8 @@
 
 #include "platform/sound/ChangeQueue.h"
 #include "platform/sound/DeviceClock.h"
-#include "platform/sound/outputs/SoundOutput.h"
 #include "platform/sound/Synth.h"
+#include "platform/sound/outputs/SoundOutput.h"
 #include "support/TempFolder.h"
 
 namespace varlo {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/sound/ChangeQueue.h"
-#include "platform/sound/outputs/SoundOutput.h"
 #include "platform/sound/Synth.h"
+#include "platform/sound/outputs/SoundOutput.h"
 #include "support/TempFolder.h"
 
 namespace varlo {
