@@ -3,19 +3,30 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+# ON in CI: warnings fail the build there, never in a user's build.
+WERROR ?= OFF
 
-.PHONY: all deps build run test install bench fuzz clean
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARLO_WERROR=$(WERROR) >/dev/null
+BUILD_QUIETLY = cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
+
+.PHONY: all deps build program run test install bench fuzz clean
 
 all: build
 
 deps:
 	@sh tools/install-deps.sh
 
+# Everything: the program, its tests and test tools.
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@$(CONFIGURE)
+	@$(BUILD_QUIETLY)
 
-run: build
+# The program alone, so that `make run` starts it as soon as it is built.
+program:
+	@$(CONFIGURE)
+	@$(BUILD_QUIETLY) varlo
+
+run: deps program
 	@mkdir -p run
 	@cd run && ../$(BUILD)/varlo
 
@@ -26,7 +37,8 @@ test: build
 bench: deps
 	@JOBS=$(JOBS) sh bench/run.sh
 
-install: build
+# Installs what is built; the packages are the user's to install.
+install: program
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:

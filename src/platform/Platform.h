@@ -1,7 +1,12 @@
 // The services the program logic runs on: the console model, the keyboard,
-// the speaker, the wait and the text files. The real platform shows the
-// console on the terminal and sounds the speaker; the fake one (tests) keeps
-// a virtual clock, scripted keys and a tone timeline.
+// the speaker, the wait and the text files. The real platform (platform/real)
+// shows the console on the terminal, reads keys from it, sounds the speaker
+// through an output of platform/sound and waits on the monotonic clock. The
+// fake one (platform/fake, for tests) replaces exactly those four: a virtual
+// clock counted in Wait units, keys typed from a script, and a recorded tone
+// timeline. The console model, the line input and the text files are the same
+// in both; tests use the real file system, in temporary folders, with the
+// fault seam of Files for failures a real folder cannot be made to give.
 #pragma once
 
 #include <cstdint>

@@ -14,7 +14,10 @@ const DecodedKey kNothing{};
 
 std::string Printable(const DecodedKey& k) {
   std::string s = std::to_string(k.kind) + ":";
-  for (unsigned char c : k.bytes) s += " " + std::to_string(c);
+  for (unsigned char c : k.bytes) {
+    s += ' ';
+    s += std::to_string(c);
+  }
   return s;
 }
 
