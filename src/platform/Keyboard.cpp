@@ -24,12 +24,14 @@ void EraseLastEcho(Console& c) {
 
 std::string ReadLine(Platform& p) {
   std::string line;
+  p.LineStarted();
   for (;;) {
     uint8_t k = p.ReadKeyChar();
     if (k == keys::kPrefix) {
       p.ReadKeyChar();  // the code of a key without a character: no text
     } else if (k == keys::kEnter || k == keys::kLineFeed) {
       p.console.WriteLn();
+      p.LineEnded();
       return line;
     } else if (k == keys::kBackspace || k == keys::kDelete) {
       if (!line.empty()) {

@@ -34,6 +34,14 @@ class Platform {
   virtual void ToneOff() = 0;
   // Waits `n` units (one unit is a platform setting); 0 returns at once.
   virtual void Wait(uint16_t n) = 0;
+
+  // Shows the console and keeps it on the screen for at least `ms` of real
+  // time, whatever the length of a Wait unit, so that a message can be read;
+  // keys typed meanwhile wait their turn.
+  virtual void HoldMessage(int ms) = 0;
+  // ReadLine brackets every typed line with these two.
+  virtual void LineStarted() {}
+  virtual void LineEnded() {}
 };
 
 }  // namespace varlo

@@ -50,6 +50,14 @@ void FakePlatform::ToneOff() {
   if (!tones.empty() && tones.back().end == kSounding) tones.back().end = now;
 }
 
+void FakePlatform::HoldMessage(int ms) {
+  polling_ = false;
+  Present();
+  Hold hold{now, ms, {}};
+  for (int row = 1; row <= Console::kRows; ++row) hold.rows.push_back(console.RowTrimmed(row));
+  holds.push_back(std::move(hold));
+}
+
 void FakePlatform::Wait(uint16_t n) {
   polling_ = false;
   Present();

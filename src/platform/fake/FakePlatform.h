@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,8 @@ class FakePlatform : public Platform {
   void ToneOn(int hz) override;
   void ToneOff() override;
   void Wait(uint16_t n) override;
+  // Recorded, not waited: the virtual clock does not move.
+  void HoldMessage(int ms) override;
 
   // Called wherever the real platform would show the console (each wait,
   // poll and key read), so a test can look at what the user would see.
@@ -51,6 +54,14 @@ class FakePlatform : public Platform {
   std::vector<Tone> tones;
   uint64_t polls = 0;
   uint64_t presents = 0;
+  // Every HoldMessage: when on the virtual clock, for how many milliseconds,
+  // and the console's rows at that moment.
+  struct Hold {
+    uint64_t time;
+    int ms;
+    std::vector<std::string> rows;
+  };
+  std::vector<Hold> holds;
 
  private:
   void Present();

@@ -161,4 +161,26 @@ void RealPlatform::Wait(uint16_t n) {
   }
 }
 
+void RealPlatform::HoldMessage(int ms) {
+  Impl& m = *impl_;
+  m.idle = false;
+  m.TakeSignals();
+  m.terminal.Present(console);
+  // Real time, not Wait units: the message must stay readable at any tempo.
+  // The schedule of waits is not anchored here, so the next wait starts anew.
+  const int64_t deadline = MonotonicNowNs() + int64_t{ms} * 1'000'000;
+  while (!SleepUntil(deadline)) {
+    m.TakeSignals();
+    m.terminal.Present(console);
+  }
+}
+
+void RealPlatform::LineStarted() {
+  impl_->terminal.SetLineInput(true);
+}
+
+void RealPlatform::LineEnded() {
+  impl_->terminal.SetLineInput(false);
+}
+
 }  // namespace varlo

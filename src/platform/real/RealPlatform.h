@@ -21,6 +21,9 @@ class RealPlatform : public Platform {
   void ToneOn(int hz) override;
   void ToneOff() override;
   void Wait(uint16_t n) override;
+  void HoldMessage(int ms) override;
+  void LineStarted() override;
+  void LineEnded() override;
 
   // Shows the console once more, closes the sound output, restores the
   // terminal and prints the notes kept for stderr. Safe to call twice.

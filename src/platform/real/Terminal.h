@@ -33,6 +33,9 @@ class Terminal {
   // The terminal may have a new size (SIGWINCH): the next frame reads it.
   void Resized() { relayout_ = true; }
 
+  // A line is being typed (true) or not; the cursor and pasted text follow it.
+  void SetLineInput(bool typing) { lineInput_ = typing; }
+
   // Appends the key characters of every key curses has ready, without
   // waiting. False when Ctrl-C was typed (the keys after it are left).
   bool ReadKeys(std::string& keys);
@@ -53,6 +56,7 @@ class Terminal {
   bool relayout_ = true;
   bool fits_ = false;
   bool redrawAll_ = true;
+  bool lineInput_ = false;
   int lines_ = 0, cols_ = 0;  // the size the frame was laid out for
   int top_ = 0, left_ = 0;
   uint64_t version_ = 0;
