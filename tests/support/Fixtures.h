@@ -70,8 +70,12 @@ inline std::string ScreenLine(const Console& c, int row) {
 inline void ExpectScreen(const Console& c, std::string_view fixture) {
   const std::vector<std::string> want = FixtureLines(fixture);
   ASSERT_EQ(want.size(), 25u) << fixture;
-  for (int row = 1; row <= 25; ++row)
-    EXPECT_EQ(ScreenLine(c, row), want[row - 1]) << fixture << ", row " << row;
+  for (int row = 1; row <= 25; ++row) {
+    const std::string got = ScreenLine(c, row);
+    // The lines again as text: gtest shows the values as escaped bytes.
+    EXPECT_EQ(got, want[row - 1]) << fixture << ", row " << row << "\n  want: " << want[row - 1]
+                                  << "\n  got:  " << got;
+  }
 }
 
 // UTF-8 text in CP437 bytes, by the fixture's table (a blank is byte 32).
