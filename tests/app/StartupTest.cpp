@@ -5,6 +5,7 @@
 #include "platform/ProgramExit.h"
 #include "platform/fake/FakePlatform.h"
 #include "support/Exit.h"
+#include "support/State.h"
 #include "support/TempFolder.h"
 
 namespace varlo {
@@ -33,23 +34,23 @@ TEST_F(StartupTest, InitSetsTheStartingState) {
   v.Marker = "M";
   v.MarkerRow = 9;
   v.LastKey = 'z';
+  v.RandomState = 99;
   p.console.SetColours(4, 2);
   p.console.Write("junk");
   init(v);
-  EXPECT_EQ(v.Song[7].Note, 0);
-  EXPECT_EQ(v.Song[7].Duration, 100);
-  EXPECT_EQ(v.Song[7].Syllable, "");
-  EXPECT_EQ(v.SongLength, 1);
-  EXPECT_EQ(v.NotePos, 1);
-  EXPECT_EQ(v.Tempo, 1);
-  EXPECT_EQ(v.InterNote, 1);
-  EXPECT_EQ(v.QuarterNote, 123);
-  EXPECT_EQ(v.SongName, "");
-  EXPECT_EQ(v.Marker, "");
-  EXPECT_EQ(v.MarkerRow, 2);
-  EXPECT_EQ(v.LastKey, ' ');
+  EXPECT_TRUE(test::SameState(v, {.SongLength = 1,
+                                  .NotePos = 1,
+                                  .Pitch = 42,
+                                  .LastKey = ' ',
+                                  .Tempo = 1,
+                                  .InterNote = 1,
+                                  .QuarterNote = 123,
+                                  .SongName = "",
+                                  .Marker = "",
+                                  .MarkerRow = 2,
+                                  .RandomState = 99,
+                                  .filledSlots = 0}));
   EXPECT_EQ(v.PitchHz[27], 262);
-  EXPECT_EQ(v.Pitch, 42);
   EXPECT_EQ(p.console.RowTrimmed(1), "");
   EXPECT_EQ(p.console.CursorCol(), 1);
   EXPECT_EQ(p.console.CursorRow(), 1);

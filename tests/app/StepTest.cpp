@@ -3,6 +3,7 @@
 #include "app/Step.h"
 #include "core/Init.h"
 #include "platform/fake/FakePlatform.h"
+#include "support/TempFolder.h"
 
 namespace varlo {
 namespace {
@@ -86,6 +87,49 @@ TEST_F(StepTest, CursorIsHeldWithinOneToSixtyOne) {
   EXPECT_EQ(x.Pitch, 27);  // Play leaves the cursor at 27
 }
 
+// The cursor is held within 1 to 61 at the end of each pass: every move key
+// from both ends of the range. "2" also plays the song, which leaves the
+// cursor at 27.
+TEST_F(StepTest, CursorClampAfterEachMoveAtTheEndsOfTheRange) {
+  const std::string up("\0H", 2), down("\0P", 2), right("\0M", 2), left("\0K", 2);
+  struct Start {
+    int16_t cursor;
+    std::string keys;  // from 27, where the loop starts
+  } const starts[] = {
+      {1, std::string(13, '4')},
+      {2, std::string(12, '4') + down},
+      {60, std::string(16, '6') + "8"},
+      {61, std::string(17, '6')},
+  };
+  struct Case {
+    int16_t cursor;
+    std::string key;
+    int16_t pitch;
+  } const cases[] = {
+      {1, "", 1},   {1, "8", 2},    {1, "2", 27},    {1, "6", 3},    {1, "4", 1},
+      {1, up, 2},   {1, down, 1},   {1, right, 3},   {1, left, 1},  //
+      {2, "", 2},   {2, "8", 3},    {2, "2", 27},    {2, "6", 4},    {2, "4", 1},
+      {2, up, 3},   {2, down, 1},   {2, right, 4},   {2, left, 1},  //
+      {60, "", 60}, {60, "8", 61},  {60, "2", 27},   {60, "6", 61},  {60, "4", 58},
+      {60, up, 61}, {60, down, 59}, {60, right, 61}, {60, left, 58},  //
+      {61, "", 61}, {61, "8", 61},  {61, "2", 27},   {61, "6", 61},  {61, "4", 59},
+      {61, up, 61}, {61, down, 60}, {61, right, 61}, {61, left, 59},
+  };
+  for (const Case& c : cases) {
+    const Start* start = nullptr;
+    for (const Start& s : starts)
+      if (s.cursor == c.cursor) start = &s;
+    ASSERT_NE(start, nullptr);
+    FakePlatform f;
+    Varlo w{f};
+    init(w);
+    f.Type(start->keys + c.key);
+    f.TypeAt(1'000'000, "xq");  // "x" closes the instructions after "2"'s play
+    Step(w);
+    EXPECT_EQ(w.Pitch, c.pitch) << "at " << c.cursor << ", key " << testing::PrintToString(c.key);
+  }
+}
+
 TEST_F(StepTest, SpaceSoundsTheCursorUntilAnotherKey) {
   p.Type("8 ");
   p.TypeAt(500, "x");
@@ -125,7 +169,9 @@ TEST_F(StepTest, QuitKeyDismissingPlayEndsTheLoop) {
 
 TEST_F(StepTest, ClearLeavesASpaceThatSoundsTheCursorAtFortyTwo) {
   for (std::string_view key : {"-", "I"}) {
+    test::TempFolder folder;  // "I" reads the settings, and writes them and the demos
     FakePlatform f;
+    f.files.SetFolder(folder.path());
     Varlo w{f};
     init(w);
     f.Type(key);

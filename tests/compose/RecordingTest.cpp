@@ -7,6 +7,7 @@
 #include "platform/ProgramExit.h"
 #include "store/Settings.h"
 #include "support/Exit.h"
+#include "support/State.h"
 
 namespace varlo {
 namespace {
@@ -294,14 +295,18 @@ TEST_F(ComposeRecordingTest, ClearRunsInitAndKeepsTheQuarterNote) {
   v.LastKey = '-';
   Compose(v, 7);
   EXPECT_TRUE(EmptyFrom(1));
-  EXPECT_EQ(v.NotePos, 1);
-  EXPECT_EQ(v.SongLength, 1);
-  EXPECT_EQ(v.Pitch, 42);
-  EXPECT_EQ(v.LastKey, ' ');
-  EXPECT_EQ(v.Tempo, 1);
-  EXPECT_EQ(v.InterNote, 1);
-  EXPECT_EQ(v.QuarterNote, 250);
-  EXPECT_EQ(v.RandomState, 12345u);
+  EXPECT_TRUE(test::SameState(v, {.SongLength = 1,
+                                  .NotePos = 1,
+                                  .Pitch = 42,
+                                  .LastKey = ' ',
+                                  .Tempo = 1,
+                                  .InterNote = 1,
+                                  .QuarterNote = 250,
+                                  .SongName = "",
+                                  .Marker = "",
+                                  .MarkerRow = 2,
+                                  .RandomState = 12345,
+                                  .filledSlots = 0}));
   EXPECT_TRUE(p.tones.empty());
   EXPECT_FALSE(folder.Has("tempo.cfg"));
   const std::string settings = SettingsWrittenAtQuit();
@@ -322,14 +327,18 @@ TEST_F(ComposeRecordingTest, NewInitRestoresTheSettingsFromTheFile) {
   v.RandomState = 12345;
   Compose(v, 28);
   EXPECT_TRUE(EmptyFrom(1));
-  EXPECT_EQ(v.NotePos, 1);
-  EXPECT_EQ(v.SongLength, 1);
-  EXPECT_EQ(v.Pitch, 42);
-  EXPECT_EQ(v.LastKey, ' ');
-  EXPECT_EQ(v.Tempo, 45);
-  EXPECT_EQ(v.InterNote, 77);
-  EXPECT_EQ(v.QuarterNote, 333);
-  EXPECT_EQ(v.RandomState, 12345u);
+  EXPECT_TRUE(test::SameState(v, {.SongLength = 1,
+                                  .NotePos = 1,
+                                  .Pitch = 42,
+                                  .LastKey = ' ',
+                                  .Tempo = 45,
+                                  .InterNote = 77,
+                                  .QuarterNote = 333,
+                                  .SongName = "",
+                                  .Marker = "",
+                                  .MarkerRow = 2,
+                                  .RandomState = 12345,
+                                  .filledSlots = 0}));
   EXPECT_EQ(p.now, 6000u);
   const std::string settings = SettingsWrittenAtQuit();
   EXPECT_TRUE(settings.starts_with("45 (")) << settings;

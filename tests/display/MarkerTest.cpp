@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "core/Init.h"
+#include "core/PitchTable.h"
 #include "display/Marker.h"
-#include "display/Stave.h"
 #include "platform/fake/FakePlatform.h"
+#include "support/Fixtures.h"
 #include "support/Screen.h"
 
 namespace varlo {
 namespace {
 
 using test::Cp437;
+using test::FixtureRow;
 using test::RowFrom;
 
 class MarkerTest : public ::testing::Test {
@@ -53,16 +57,41 @@ TEST_F(MarkerTest, MarkersOnTheirRows) {
     // Before the marker: the picture row, or on the scrolled screen the
     // blank bottom row the marker was written on.
     std::string before =
-        m.scrolled ? std::string(24, ' ') : StavePicture()[m.row - 1].substr(0, 24);
+        m.scrolled ? std::string(24, ' ') : FixtureRow("stave.txt", m.row).substr(0, 24);
     EXPECT_EQ(row.substr(0, 24), before) << m.hz;
     EXPECT_EQ(p.console.RowTrimmed(25), "") << m.hz;
   }
 }
 
+// Every frequency the marker knows, reached from the cursor index that sounds
+// it: the row and text of markers.txt, the syllable right after the text.
+TEST_F(MarkerTest, EveryKnownFrequencyAsTheFixtureHasIt) {
+  v.Song[1].Syllable = "la";
+  const std::vector<std::string> lines = test::FixtureLines("markers.txt");
+  ASSERT_EQ(lines.size(), 46u);
+  for (const std::string& line : lines) {
+    std::istringstream fields(line);
+    int index = 0, hz = 0, row = 0;
+    fields >> index >> hz >> row;
+    const std::size_t open = line.find('|'), close = line.rfind('|');
+    ASSERT_LT(open, close) << line;
+    const std::string text = test::Cp437Bytes(line.substr(open + 1, close - open - 1));
+    EXPECT_EQ(Hz(v, index), hz) << line;
+    ShowNote(v, static_cast<int16_t>(hz));
+    EXPECT_EQ(v.MarkerRow, row) << line;
+    EXPECT_EQ(v.Marker, text) << line;
+    // A marker on row 25 ends its line there: the screen scrolls up one row.
+    const int shown = row == 25 ? 24 : row;
+    EXPECT_EQ(RowFrom(p.console, shown, 25).substr(0, text.size() + 2), text + "la") << line;
+  }
+}
+
 TEST_F(MarkerTest, MarkerRowTwentyFiveScrollsTheStaveUpOneRow) {
   ShowNote(v, 65);
-  EXPECT_EQ(p.console.Row(1).substr(0, 40), StavePicture()[1]);    // the top stave line
-  EXPECT_EQ(p.console.Row(21).substr(0, 40), StavePicture()[21]);  // the lowest stave line
+  EXPECT_EQ(p.console.Row(1).substr(0, 40),
+            FixtureRow("stave.txt", 2).substr(0, 40));  // the top stave line
+  EXPECT_EQ(p.console.Row(21).substr(0, 40),
+            FixtureRow("stave.txt", 22).substr(0, 40));  // the lowest stave line
   EXPECT_EQ(p.console.RowTrimmed(23), "W D R S ?  Q=Quit.  Song:  Press @ to Play");
   EXPECT_EQ(p.console.CursorRow(), 25);
 }
@@ -78,7 +107,7 @@ TEST_F(MarkerTest, UnknownFrequencyRepeatsTheLastMarker) {
   v.Song[1].Syllable = " hap";
   ShowNote(v, 880);
   EXPECT_EQ(RowFrom(p.console, 2, 25).substr(0, 4), " hap");
-  EXPECT_EQ(p.console.Row(2).substr(29, 11), StavePicture()[1].substr(29, 11));
+  EXPECT_EQ(p.console.Row(2).substr(29, 11), FixtureRow("stave.txt", 2).substr(29, 11));
 
   ShowNote(v, 440);
   ShowNote(v, 880);
@@ -97,7 +126,7 @@ TEST_F(MarkerTest, SyllableOfTheCurrentSlotAndNoneForSlotZero) {
   v.NotePos = 0;
   ShowNote(v, 440);
   EXPECT_EQ(p.console.Row(7).substr(24, 10), Cp437("  ▄▌  A   "));
-  EXPECT_EQ(p.console.Row(7).substr(34, 6), StavePicture()[6].substr(34, 6));
+  EXPECT_EQ(p.console.Row(7).substr(34, 6), FixtureRow("stave.txt", 7).substr(34, 6));
 }
 
 TEST_F(MarkerTest, BuildMarkerPositionsWithoutAnEntryGiveTheBaseAlone) {

@@ -100,6 +100,7 @@ case ${1:?case name} in
       fail "folder holds: $(ls -A "$RUN")"
     [ -d "$RUN/Sanctiva.vlo" ] || fail "Sanctiva.vlo replaced"
     [ "$(wc -l <"$RUN/Oratel.vlo")" = 137 ] || fail "Oratel.vlo incomplete"
+    expect_file "$RUN/Oratel.vlo" <"$FIXTURES/demo/Oratel.vlo"
     settings_text 30 100 400 | expect_file "$RUN/tempo.cfg"
     ;;
 

@@ -37,6 +37,9 @@ check_demo Sanctiva.vlo 55 "0 100"
 check_demo Birthday.vlo 29 "0 100 "
 check_demo Spangled.vlo 300 "0 100 "
 check_demo willcirc.vlo 39 "-1 100"
+for demo in Birthday.vlo Oratel.vlo Sanctiva.vlo Spangled.vlo willcirc.vlo; do
+  expect_file "$RUN/$demo" <"$FIXTURES/demo/$demo"
+done
 
 # How long the whole greeting would last: each slot Tempo x Duration, then the
 # gap, plus the empty slot after the last line.

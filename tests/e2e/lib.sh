@@ -188,44 +188,8 @@ prepare_folder() {
 
 # ---------------------------------------------------------------- the screens
 
-# Expands "b5 B4 u31" to 5 blanks, 4 full blocks, 31 underscores.
-expand_row() {
-  local run out=""
-  for run in $1; do
-    local n=${run:1} c
-    case ${run:0:1} in b) c=' ' ;; B) c='█' ;; u) c='_' ;; esac
-    while [ "$n" -gt 0 ]; do out+=$c; n=$((n - 1)); done
-  done
-  printf '%s' "$out"
-}
-
-PICTURE=(
-  ""
-  "b5 B4 b31" "u5 B1 u2 B1 u31" "b3 B6 b31" "u2 B2 u1 B1 u34" "b1 B2 b2 B1 b34"
-  "B1 u4 B1 u34" "B1 b2 B6 b31" "B1 u2 B1 u1 B1 u3 B1 u30" "B3 b2 B1 b2 B2 b30"
-  "u2 B7 u31" "b5 B1 b34" "b4 B2 b34" "b40" "b1 B6 u33" "B1 b5 B2 b32"
-  "B4 u3 B2 u2 B2 u27" "B4 b5 B1 b30" "u6 b1 u2 B1 u1 B2 u27" "b8 B2 b30"
-  "u3 b1 u2 B2 u32" "b4 B2 b34" "B4 u36" "b40"
-)
-
-# The 40 columns of stave picture row N.
-picture_row() { expand_row "${PICTURE[$1]}"; }
-
-# Row N of the stave screen (trailing blanks kept).
-stave_row() {
-  local legend
-  case $1 in
-    1) legend='!@#$%^&7*()|ZCcV<>' ;;
-    2) legend='   press ~` to stop. ' ;;
-    4) legend='  t= last note timeing ' ;;
-    5) legend='  n= new standard timeing ' ;;
-    6) legend='  I= reinitialize     ' ;;
-    *) legend='                     ' ;;
-  esac
-  printf '%s%s' "$(picture_row "$1")" "$legend"
-}
-
-status_line() { printf 'W D R S ?  Q=Quit.  Song: %s Press @ to Play' "$1"; }
+# The screens and markers as the unit tests pin them: the golden fixtures.
+FIXTURES=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../fixtures")
 
 # overlay TEXT COLUMN OVERLAY: OVERLAY written over TEXT from COLUMN on.
 overlay() {
@@ -234,65 +198,38 @@ overlay() {
   printf '%s' "${text:0:col-1}$over${text:col-1+${#over}}"
 }
 
-# The note marker for pitch index K (1 to 46), as "ROW TEXT".
-MARKS=(
-  "" "21 #A" "25 B" "25 C" "25 -" "25 -" "25 -" "24 E" "23 F" "23 #F" "22 G" "22 #G"
-  "21 A" "21 #A" "20 B" "19 C" "19 #C" "18 D" "18 #D" "17 E" "16 F" "16 #F" "15 G"
-  "15 #G" "14 A" "14 #A" "13 B" "12 C" "12 #C" "11 D" "11 #D" "10 E" "9 F" "9 #F"
-  "8 G" "8 #G" "7 A" "7 #A" "6 B" "5 C" "5 #C" "4 D" "4 #D" "3 E" "2 F" "2 #F" "1 G"
-)
-marker_row() { local m=${MARKS[$1]}; echo "${m% *}"; }
+# The marker of cursor index K (1 to 46), from its line "K HZ ROW |TEXT|" of
+# markers.txt.
+marker_line() { grep -m 1 "^$1 " "$FIXTURES/markers.txt" || fail "no marker for index $1"; }
+marker_row() {
+  local fields
+  read -r -a fields <<<"$(marker_line "$1")"
+  echo "${fields[2]}"
+}
 marker_text() {
-  local m=${MARKS[$1]} row note
-  row=${m% *} note=${m#* }
-  if [ "$row" = 12 ]; then
-    if [ "$note" = C ]; then printf -- '---▄▌--C--- '; else printf -- '#--▄▌--C#--'; fi
-  elif [ "$note" = - ]; then
-    printf '▄▌'
-  elif [ "${note:0:1}" = '#' ]; then
-    printf '# ▄▌  %s#  ' "${note:1}"
-  else
-    printf '  ▄▌  %s   ' "$note"
-  fi
+  local m
+  m=$(marker_line "$1")
+  m=${m#*|}
+  printf '%s' "${m%|}"
 }
 
 # stave_screen NAME [PITCH [SYLLABLE]]: the stave screen with NAME in the
 # status line and, with PITCH, the marker of that pitch index (its row up to
 # 23) followed by SYLLABLE. Trailing blanks cut, as capture gives them.
 stave_screen() {
-  local name=$1 pitch=${2:-} syllable=${3:-} row mrow=0 line
+  local name=$1 pitch=${2:-} syllable=${3:-} row=0 mrow=0 line
   [ -n "$pitch" ] && mrow=$(marker_row "$pitch")
-  for row in $(seq 1 23); do
-    line=$(stave_row "$row")
-    [ "$row" = "$mrow" ] && line=$(overlay "$line" 25 "$(marker_text "$pitch")$syllable")
-    printf '%s\n' "$line"
-  done
-  status_line "$name"
-  printf '\n\n'
-}
-
-INSTRUCTIONS=(
-  "" "Instructions" "" "Use the" "Arrow Keys (not the mouse!)" "to move the"
-  "note up and down" "on the Staff." "Press SPACE to play the note! " "" "Press W to record"
-  "the sounding note!" "Press R to record a Rest." "Press D to delete"
-  "the last recorded note!" "" "Press @ to play your " "recorded notes! " ""
-  "Press S to save your " "recorded notes! " "" "Press ??? to Load a Song! " ""
-)
-
-instructions_screen() {
-  local row
-  {
-  for row in $(seq 1 23); do
-    if [ -n "${INSTRUCTIONS[$row]}" ]; then
-      printf '%s         %s\n' "$(picture_row "$row")" "${INSTRUCTIONS[$row]}"
-    else
-      picture_row "$row"
-      echo
+  while IFS= read -r line; do
+    row=$((row + 1))
+    if [ "$row" = "$mrow" ] && [ "$row" -le 23 ]; then
+      line=$(overlay "$line" 25 "$(marker_text "$pitch")$syllable")
     fi
-  done
-  printf '%s\n\n' "Songs written by VARLO have an .vlo extension, edit them with WordPad!!!"
-  } | trim
+    [ "$row" = 24 ] && line="${line%%Song: *}Song: $name${line#*Song: }"
+    printf '%s\n' "$line"
+  done <"$FIXTURES/stave.txt"
 }
+
+instructions_screen() { trim <"$FIXTURES/instructions.txt"; }
 
 # Screens are written to files in $BOX/exp and compared there.
 exp() { echo "$BOX/exp/$1"; }

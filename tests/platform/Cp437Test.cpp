@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cwchar>
 #include <cwctype>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/Cp437.h"
+#include "support/Fixtures.h"
 
 namespace varlo {
 namespace {
@@ -26,6 +31,51 @@ TEST(Cp437, TellingBytes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Cp437ToUnicode(static_cast<uint8_t>(c.byte)), c.glyph) << "byte " << c.byte;
+  }
+}
+
+std::string Utf8Of(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+// glibc's own IBM437 converter: the accented letters, the box drawing and the
+// Greek of the upper half, where one wrong glyph would pass by eye.
+TEST(Cp437, UpperHalfAsGlibcConvertsIbm437) {
+  iconv_t cd = iconv_open("UTF-8", "IBM437");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << "glibc has no IBM437 converter";
+  for (int b = 0x80; b <= 0xFE; ++b) {
+    char in[1] = {static_cast<char>(b)};
+    char out[8] = {};
+    char* inp = in;
+    char* outp = out;
+    std::size_t inLeft = 1, outLeft = sizeof out;
+    ASSERT_NE(iconv(cd, &inp, &inLeft, &outp, &outLeft), static_cast<std::size_t>(-1)) << b;
+    EXPECT_EQ(Utf8Of(Cp437ToUnicode(static_cast<uint8_t>(b))), std::string(out, outp))
+        << "byte " << b;
+  }
+  iconv_close(cd);
+}
+
+// The whole table, the glyphs of the control bytes included, as cp437.txt.
+TEST(Cp437, EveryByteAsTheFixture) {
+  const std::vector<std::string> lines = test::FixtureLines("cp437.txt");
+  ASSERT_EQ(lines.size(), 256u);
+  for (int b = 0; b < 256; ++b) {
+    const char32_t g = Cp437ToUnicode(static_cast<uint8_t>(b));
+    char head[16];
+    std::snprintf(head, sizeof head, "%02X U+%04X ", b, static_cast<unsigned>(g));
+    EXPECT_EQ(head + Utf8Of(g), lines[b]) << "byte " << b;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "store/DemoSongs.h"
 #include "store/SongFile.h"
 #include "support/Exit.h"
+#include "support/Fixtures.h"
 #include "support/TempFolder.h"
 
 namespace varlo {
@@ -181,14 +182,11 @@ TEST_F(DemoSongsTest, TheRoundEndsWithALongRestAndTheRestartMarker) {
   EXPECT_EQ(v.Song[39].Duration, 100);
 }
 
-TEST_F(DemoSongsTest, WritesExactlyTheLinesOfTheSongs) {
+TEST_F(DemoSongsTest, WritesExactlyTheBytesOfTheFixtures) {
   MakeDummy(v);
-  ASSERT_EQ(DemoSongs().size(), 5u);
-  for (const DemoSong& song : DemoSongs()) {
-    std::string want;
-    for (std::string_view line : song.lines) want += std::string(line) + "\r\n";
-    EXPECT_EQ(folder.Get(song.name), want) << song.name;
-  }
+  ASSERT_EQ(folder.Names(), kNames);
+  for (const std::string& name : kNames)
+    EXPECT_EQ(folder.Get(name), test::Fixture("demo/" + name)) << name;
 }
 
 TEST_F(DemoSongsTest, ReplacesOlderFilesWhateverTheirCase) {
