@@ -7,7 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 JOBS=${JOBS:-2}
-TARGETS="song_loader settings line_input command_stream"
+# The one list of targets, shared with the build.
+TARGETS=$(sed -n 's/^set(VARLO_FUZZ_TARGETS \(.*\))$/\1/p' fuzz/targets.cmake)
+[ -n "$TARGETS" ] || { echo "no fuzz targets in fuzz/targets.cmake" >&2; exit 1; }
 
 sh tools/install-deps.sh
 need=""
