@@ -141,8 +141,18 @@ case ${1:?case name} in
       "then save the file as type text." "then re-run varlo.exe")
     { printf '%s\n' "${exit_text[@]}"; printf '\n%.0s' $(seq 19); } >"$(exp exit)"
     expect_window "$(exp exit)" 1 "exit text"
-    { printf '%s\n' "${exit_text[@]:3}"; printf '\n%.0s' $(seq 22); } >"$(exp exit3)"
-    expect_window "$(exp exit3)" 1 "exit text three rows up"
+    # Any of the five screens with some of the text gone (each shows for
+    # 300 ms), all in 24 rows.
+    for up in 1 2 3 4 5; do
+      { printf '%s\n' "${exit_text[@]:up}"; printf '\n%.0s' $(seq $((18 + up))); } |
+        window /dev/stdin 1 >"$(exp exit.$up)"
+    done
+    scrolled() {
+      local up
+      for up in 1 2 3 4 5; do screen_matches "$(exp exit.$up)" && return 0; done
+      return 1
+    }
+    poll scrolled || fail "exit text not scrolled up in 24 rows"
     [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
     ;;
 
