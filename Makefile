@@ -28,7 +28,7 @@ program:
 
 run: deps program
 	@mkdir -p run
-	@cd run && ../$(BUILD)/varlo
+	@cd run && $(abspath $(BUILD))/varlo
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

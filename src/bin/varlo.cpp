@@ -6,11 +6,13 @@
 #include <exception>
 #include <string>
 
+#include "app/CommandLine.h"
 #include "app/Startup.h"
 #include "platform/ProgramExit.h"
 #include "platform/real/RealPlatform.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (auto status = varlo::RunCommandLine(argc, argv, stdout)) return *status;
   // A file that outgrows a size limit is a failed write, not a killed program.
   std::signal(SIGXFSZ, SIG_IGN);
   varlo::RealPlatform platform;

@@ -75,6 +75,7 @@ void DrawStave(Varlo& v) {
   c.Write(v.SongName);
   c.Write(" Press @ to Play");
   c.WriteLn();
+  v.platform.ShowSongName(v.SongName);
 }
 
 }  // namespace varlo

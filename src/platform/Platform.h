@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/Console.h"
 #include "platform/Files.h"
@@ -42,6 +43,8 @@ class Platform {
   // ReadLine brackets every typed line with these two.
   virtual void LineStarted() {}
   virtual void LineEnded() {}
+  // The song the status line names (CP437), for a window title.
+  virtual void ShowSongName(std::string_view /*name*/) {}
 };
 
 }  // namespace varlo

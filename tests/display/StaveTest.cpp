@@ -40,6 +40,8 @@ TEST_F(StaveTest, TwentyCharacterSongNameEndsInColumn62) {
             "W D R S ?  Q=Quit.  Song: abcdefghijklmnopqrst Press @ to Play");
   EXPECT_EQ(p.console.RowTrimmed(24).size(), 62u);
   EXPECT_EQ(p.console.RowTrimmed(25), "");
+  // The name the status line shows goes to the platform too (the window title).
+  EXPECT_EQ(p.songNameShown, "abcdefghijklmnopqrst");
 }
 
 TEST_F(StaveTest, TextWrittenAfterTheStaveStartsOnRow25) {

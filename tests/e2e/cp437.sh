@@ -18,7 +18,6 @@ song title '\x1b]2;pwn\x07z'
 start_shell 80 25 VARLO_AUDIO=none VARLO_WAIT_UNIT_US=1
 launch
 to_stave
-title=$(pane '#{pane_title}')
 
 # show NAME SHOWN: loads NAME, steps back onto its last line, and expects the
 # stave with that line's syllable as SHOWN (the separating blank first).
@@ -32,7 +31,8 @@ show() {
 show accents ' café £π°░'
 show clear ' a←[2J←c•z'
 show title ' ←]2;pwn•z'
-[ "$(pane '#{pane_title}')" = "$title" ] || fail "a syllable changed the terminal's title"
+# The title names the song, and nothing of a syllable reaches it.
+[ "$(pane '#{pane_title}')" = "Varlo: title.vlo" ] || fail "a syllable changed the terminal's title"
 
 # A name typed in UTF-8 is kept in CP437 and shown back the same.
 keys S 'café'

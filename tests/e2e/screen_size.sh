@@ -14,7 +14,7 @@ case ${1:?case name} in
     poll alternate_screen 1 || fail "varlo did not start"
     notice() {
       [ "$(capture | sed '/^$/d; s/^ *//')" = \
-        "Varlo needs a terminal of at least 80x25; this one is 70x20." ]
+        "Varlo needs a terminal of at least 80x24; this one is 70x20." ]
     }
     poll notice || fail "no notice on a 70x20 terminal"
     has_text "Instructions" && fail "the screen shown on a terminal too small for it"

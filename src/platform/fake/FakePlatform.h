@@ -45,6 +45,7 @@ class FakePlatform : public Platform {
   void Wait(uint16_t n) override;
   // Recorded, not waited: the virtual clock does not move.
   void HoldMessage(int ms) override;
+  void ShowSongName(std::string_view name) override { songNameShown = name; }
 
   // Called wherever the real platform would show the console (each wait,
   // poll and key read), so a test can look at what the user would see.
@@ -62,6 +63,8 @@ class FakePlatform : public Platform {
     std::vector<std::string> rows;
   };
   std::vector<Hold> holds;
+  // The last song name the status line passed on for the window title.
+  std::string songNameShown;
 
  private:
   void Present();

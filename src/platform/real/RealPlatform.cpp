@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/ProgramExit.h"
 #include "platform/real/Clock.h"
@@ -38,9 +39,10 @@ struct RealPlatform::Impl {
   StderrCapture capture;
   WaitClock clock{ParseWaitUnitUs(std::getenv("VARLO_WAIT_UNIT_US"))};
   std::unique_ptr<SoundOutput> sound;
-  std::string notes;  // for stderr once the terminal is back
-  std::string keys;   // key characters read from the terminal, not yet taken
-  bool idle = false;  // the last call was an empty KeyWaiting
+  std::string notes;    // for stderr once the terminal is back
+  std::string noSound;  // why no output could be opened, for the title
+  std::string keys;     // key characters read from the terminal, not yet taken
+  bool idle = false;    // the last call was an empty KeyWaiting
   bool shutDown = false;
 
   // Acts on the signals noted since the last look: an ending one ends the
@@ -87,6 +89,11 @@ RealPlatform::RealPlatform() : impl_(std::make_unique<Impl>()) {
   std::string warning;
   impl_->sound = OpenSoundOutput(Env("VARLO_AUDIO"), impl_->clock.Now(), warning);
   if (!warning.empty()) impl_->notes += warning + "\n";
+  constexpr std::string_view kNoSound = "varlo: no sound: ";
+  if (std::string_view(warning).starts_with(kNoSound)) {
+    impl_->noSound = warning.substr(kNoSound.size());
+  }
+  impl_->terminal.SetTitle(WindowTitle("", impl_->noSound));
 }
 
 RealPlatform::~RealPlatform() {
@@ -181,6 +188,10 @@ void RealPlatform::LineStarted() {
 
 void RealPlatform::LineEnded() {
   impl_->terminal.SetLineInput(false);
+}
+
+void RealPlatform::ShowSongName(std::string_view name) {
+  impl_->terminal.SetTitle(WindowTitle(name, impl_->noSound));
 }
 
 }  // namespace varlo

@@ -24,6 +24,7 @@ class RealPlatform : public Platform {
   void HoldMessage(int ms) override;
   void LineStarted() override;
   void LineEnded() override;
+  void ShowSongName(std::string_view name) override;
 
   // Shows the console once more, closes the sound output, restores the
   // terminal and prints the notes kept for stderr. Safe to call twice.

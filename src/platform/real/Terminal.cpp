@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "platform/Cp437.h"
+#include "platform/LastWords.h"
 #include "platform/real/KeyDecoder.h"
+#include "platform/real/TerminalKind.h"
 
 namespace varlo {
 
@@ -31,10 +33,66 @@ void UseUtf8Locale() {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
+void AppendUtf8(std::string& out, char32_t ch) {
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | (ch >> 6));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (ch >> 12));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+}
+
+// Straight to the terminal, after curses has sent its frame: these controls
+// are not part of any screen curses knows.
+void SendControl(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+constexpr char kPushTitle[] = "\x1b[22;0t";
+constexpr char kPopTitle[] = "\x1b[23;0t";
+
+// Also said by a crash, so the shell gets its own title back.
+void PopTitle() {
+  [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, kPopTitle, sizeof kPopTitle - 1);
+}
+
 }  // namespace
+
+int FirstRowShown(const Console& console, int lines, bool lineInput) {
+  if (lines >= Console::kRows) return 1;
+  if (lineInput && console.CursorRow() == Console::kRows) return 2;
+  for (int col = 1; col <= Console::kCols; ++col) {
+    if (console.At(col, Console::kRows).ch != ' ') return 2;
+  }
+  return 1;
+}
+
+std::string WindowTitle(std::string_view songName, std::string_view noSound) {
+  std::string name;
+  for (char c : songName) {
+    auto byte = static_cast<uint8_t>(c);
+    if (byte >= 32 && byte != 127) AppendUtf8(name, Cp437ToUnicode(byte));
+  }
+  std::string title = name.empty() ? "Varlo" : "Varlo: " + name;
+  if (!noSound.empty()) {
+    title += " (no sound: ";
+    for (char c : noSound) title += (c >= ' ' && c <= '~') ? c : '?';
+    title += ')';
+  }
+  return title;
+}
 
 bool Terminal::Open(std::string& error) {
   if (screen_ != nullptr) return true;
+  if (!CanPlaceCursor(error)) return false;
   UseUtf8Locale();
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
@@ -58,6 +116,13 @@ bool Terminal::Open(std::string& error) {
   bkgdset(' ' | blank.attr | COLOR_PAIR(blank.pair));
   relayout_ = redrawAll_ = true;
   lines_ = cols_ = 0;
+  cursorShown_ = false;
+  xterm_ = XtermCompatible();
+  if (xterm_) {
+    SendControl(kPushTitle);
+    AddLastWord(PopTitle);
+    titleSent_.clear();
+  }
   return true;
 }
 
@@ -67,6 +132,11 @@ void Terminal::Close() {
   delscreen(screen_);
   screen_ = nullptr;
   std::fflush(stdout);
+  if (xterm_) {
+    PopTitle();
+    RemoveLastWord(PopTitle);
+    xterm_ = false;
+  }
 }
 
 Terminal::Style Terminal::StyleFor(int fg, int bg) {
@@ -95,8 +165,11 @@ void Terminal::Layout() {
   if (LINES == lines_ && COLS == cols_) return;
   lines_ = LINES;
   cols_ = COLS;
-  fits_ = COLS >= Console::kCols && LINES >= Console::kRows;
-  top_ = fits_ ? (LINES - Console::kRows) / 2 : 0;
+  // 24 rows are enough: row 25 is blank in nearly every state, and the
+  // window moves down a row when it is not.
+  rowsShown_ = LINES >= Console::kRows ? Console::kRows : Console::kRows - 1;
+  fits_ = COLS >= Console::kCols && LINES >= rowsShown_;
+  top_ = fits_ ? (LINES - rowsShown_) / 2 : 0;
   left_ = fits_ ? (COLS - Console::kCols) / 2 : 0;
   erase();
   // What a resized terminal shows is not known: send the whole frame.
@@ -119,20 +192,50 @@ void Terminal::DrawRow(int row, const Row& cells) {
 void Terminal::DrawNotice() {
   char text[96];
   std::snprintf(text, sizeof text, "Varlo needs a terminal of at least %dx%d; this one is %dx%d.",
-                Console::kCols, Console::kRows, COLS, LINES);
+                Console::kCols, Console::kRows - 1, COLS, LINES);
   int len = static_cast<int>(std::strlen(text));
   int col = COLS > len ? (COLS - len) / 2 : 0;
   mvaddnstr(LINES / 2, col, text, COLS * LINES);
 }
 
+bool Terminal::CursorShows(const Console& console, int first) const {
+  int row = console.CursorRow() - first;
+  return fits_ && lineInput_ && row >= 0 && row < rowsShown_;
+}
+
+void Terminal::PlaceCursor(const Console& console, int first) {
+  int row = console.CursorRow() - first;
+  bool show = CursorShows(console, first);
+  if (show) {
+    // Only a cursor that shows is placed: a hidden one costs no moves.
+    leaveok(stdscr, FALSE);
+    wmove(stdscr, top_ + row, left_ + console.CursorCol() - 1);
+  }
+  if (show == cursorShown_) return;
+  cursorShown_ = show;
+  curs_set(show ? 1 : 0);
+  if (!show) leaveok(stdscr, TRUE);
+}
+
+void Terminal::SendTitle() {
+  if (!xterm_ || title_ == titleSent_) return;
+  titleSent_ = title_;
+  SendControl("\x1b]2;" + title_ + "\x07");
+}
+
 void Terminal::Present(const Console& console) {
   if (screen_ == nullptr) return;
   if (relayout_) Layout();
-  if (!redrawAll_ && console.Version() == version_) return;
+  int first = FirstRowShown(console, lines_, lineInput_);
+  if (!redrawAll_ && console.Version() == version_ && first == firstShown_ &&
+      CursorShows(console, first) == cursorShown_) {
+    SendTitle();
+    return;
+  }
   if (fits_) {
-    for (int r = 0; r < Console::kRows; ++r) {
+    for (int r = 0; r < rowsShown_; ++r) {
       Row row;
-      for (int c = 0; c < Console::kCols; ++c) row[c] = console.At(c + 1, r + 1);
+      for (int c = 0; c < Console::kCols; ++c) row[c] = console.At(c + 1, first + r);
       if (!redrawAll_ && row == shown_[r]) continue;
       DrawRow(r, row);
       shown_[r] = row;
@@ -140,10 +243,13 @@ void Terminal::Present(const Console& console) {
   } else if (redrawAll_) {
     DrawNotice();
   }
+  PlaceCursor(console, first);
   version_ = console.Version();
+  firstShown_ = first;
   redrawAll_ = false;
   wnoutrefresh(stdscr);
   doupdate();
+  SendTitle();
 }
 
 bool Terminal::ReadKeys(std::string& keys) {

@@ -1,19 +1,30 @@
 // The console model on a real terminal, through ncursesw. Each frame draws
 // only the rows of the model that changed, and curses then sends only the
 // cells that changed, so one cursor move costs a few dozen bytes. The 80x25
-// screen stands centred in a larger terminal; a smaller one shows a notice
-// until it is made large enough.
+// screen stands centred in a larger terminal; a terminal of 24 rows shows the
+// 24 of them that matter; a smaller one shows a notice until it is made large
+// enough. On an xterm-compatible terminal the window title says what runs.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/Console.h"
 
 struct screen;
 
 namespace varlo {
+
+// The first row of the console that a terminal of `lines` rows shows: 1,
+// unless the terminal has only 24 rows and row 25 is in use (not blank, or
+// holding the cursor of a line being typed), then 2.
+int FirstRowShown(const Console& console, int lines, bool lineInput);
+
+// The window title for a song name in CP437 (its printable characters, as
+// the screen shows them) and, when there is no sound, the reason why.
+std::string WindowTitle(std::string_view songName, std::string_view noSound);
 
 class Terminal {
  public:
@@ -36,6 +47,10 @@ class Terminal {
   // A line is being typed (true) or not; the cursor and pasted text follow it.
   void SetLineInput(bool typing) { lineInput_ = typing; }
 
+  // The window title (UTF-8) from the next frame on, on terminals that have
+  // one; the title found at Open is given back at Close.
+  void SetTitle(std::string_view title) { title_ = title; }
+
   // Appends the key characters of every key curses has ready, without
   // waiting. False when Ctrl-C was typed (the keys after it are left).
   bool ReadKeys(std::string& keys);
@@ -50,6 +65,9 @@ class Terminal {
   void Layout();
   void DrawRow(int row, const Row& cells);
   void DrawNotice();
+  bool CursorShows(const Console& console, int first) const;
+  void PlaceCursor(const Console& console, int first);
+  void SendTitle();
   Style StyleFor(int fg, int bg);
 
   screen* screen_ = nullptr;
@@ -57,10 +75,15 @@ class Terminal {
   bool fits_ = false;
   bool redrawAll_ = true;
   bool lineInput_ = false;
+  bool cursorShown_ = false;
+  bool xterm_ = false;        // the title may be set
   int lines_ = 0, cols_ = 0;  // the size the frame was laid out for
   int top_ = 0, left_ = 0;
+  int rowsShown_ = Console::kRows;
+  int firstShown_ = 1;  // the console row on the window's first row
   uint64_t version_ = 0;
-  std::array<Row, Console::kRows> shown_{};
+  std::string title_, titleSent_;
+  std::array<Row, Console::kRows> shown_{};        // by window row
   std::array<std::array<short, 16>, 16> pairs_{};  // by curses foreground, background
   short nextPair_ = 1;
 };

@@ -235,7 +235,7 @@ TEST(Terminal, ASmallTerminalShowsANoticeUntilResized) {
   });
   ASSERT_TRUE(child.Started());
   std::string notice = child.NextStep();
-  EXPECT_NE(notice.find("Varlo needs a terminal of at least 80x25; this one is 70x20."),
+  EXPECT_NE(notice.find("Varlo needs a terminal of at least 80x24; this one is 70x20."),
             std::string::npos)
       << notice;
   EXPECT_EQ(notice.find("the stave"), std::string::npos);
@@ -245,6 +245,162 @@ TEST(Terminal, ASmallTerminalShowsANoticeUntilResized) {
   ASSERT_EQ(ioctl(child.Master(), TIOCSWINSZ, &ws), 0);
   EXPECT_NE(child.NextStep().find("the stave"), std::string::npos);
   child.Rest();
+  EXPECT_EQ(child.ExitStatus(), 0);
+}
+
+// A 24-row terminal shows rows 1 to 24 while row 25 is blank, else 2 to 25.
+TEST(Terminal, WindowOfTwentyFourRows) {
+  struct Case {
+    const char* name;
+    int lines;
+    const char* row25;  // written on row 25 ("" leaves it blank)
+    bool typing;
+    int cursorRow;
+    int first;
+  };
+  const Case cases[] = {
+      {"blank row 25", 24, "", false, 25, 1},
+      {"a prompt on row 25", 24, "Rest Duration? 100-800", false, 25, 2},
+      {"a blank written on row 25", 24, " ", false, 25, 1},
+      {"a glyph at the end of row 25", 24, nullptr, false, 25, 2},
+      {"typing on a blank row 25", 24, "", true, 25, 2},
+      {"typing higher up", 24, "", true, 10, 1},
+      {"25 rows", 25, "Rest Duration? 100-800", true, 25, 1},
+      {"40 rows", 40, "Rest Duration? 100-800", false, 25, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Console console = BlueScreen();
+    console.Write("the top row");
+    if (c.row25 == nullptr) {
+      console.GotoCell(79, 25);
+      console.WriteChar('x');
+    } else {
+      console.GotoCell(1, 25);
+      console.Write(c.row25);
+    }
+    console.GotoCell(5, c.cursorRow);
+    EXPECT_EQ(FirstRowShown(console, c.lines, c.typing), c.first);
+  }
+}
+
+TEST(Terminal, WindowTitle) {
+  EXPECT_EQ(WindowTitle("", ""), "Varlo");
+  EXPECT_EQ(WindowTitle("oratel.vlo", ""), "Varlo: oratel.vlo");
+  EXPECT_EQ(WindowTitle("caf\x82.vlo", ""), "Varlo: café.vlo");
+  // Control bytes are dropped, not shown as glyphs: none can end the title.
+  EXPECT_EQ(WindowTitle("a\x1b]2;x\x07\x7f\x01z", ""), "Varlo: a]2;xz");
+  EXPECT_EQ(WindowTitle("tune.vlo", "no device"), "Varlo: tune.vlo (no sound: no device)");
+  EXPECT_EQ(WindowTitle("", "bad\x1b"), "Varlo (no sound: bad?)");
+}
+
+// On 24 rows a prompt on row 25 moves the window down a row and back; each
+// move sends what changed, not a cleared screen.
+TEST(Terminal, TwentyFourRowsFollowRowTwentyFive) {
+  PtyChild child(80, 24, [] {
+    Terminal t;
+    std::string error;
+    if (!t.Open(error)) return 2;
+    Console c = BlueScreen();
+    c.Write("row one");
+    c.GotoCell(1, 24);
+    c.Write("row twenty-four");
+    t.Present(c);
+    Sync();
+    c.GotoCell(1, 25);
+    c.Write("Rest Duration? 100-800");
+    t.Present(c);
+    Sync();
+    c.GotoCell(1, 25);
+    c.Write("                      ");
+    t.Present(c);
+    Sync();
+    t.Close();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  std::string top = child.NextStep();
+  EXPECT_NE(top.find("row one"), std::string::npos);
+  EXPECT_NE(top.find("row twenty-four"), std::string::npos);
+  std::string down = child.NextStep();
+  EXPECT_EQ(down.find("row one"), std::string::npos) << "row 1 still shown";
+  EXPECT_NE(down.find("Rest Duration? 100-800"), std::string::npos);
+  EXPECT_EQ(down.find("\x1b[2J"), std::string::npos) << "screen cleared";
+  // The rows in between are the same rows one higher: curses scrolls them.
+  EXPECT_LT(down.size(), 120u) << down;
+  std::string up = child.NextStep();
+  EXPECT_NE(up.find("row one"), std::string::npos);
+  EXPECT_EQ(up.find("\x1b[2J"), std::string::npos) << "screen cleared";
+  EXPECT_LT(up.size(), 120u) << up;
+  child.Rest();
+  EXPECT_EQ(child.ExitStatus(), 0);
+}
+
+// The cursor shows where a typed line goes, and only while one is typed.
+TEST(Terminal, CursorWhileALineIsTyped) {
+  PtyChild child(80, 25, [] {
+    Terminal t;
+    std::string error;
+    if (!t.Open(error)) return 2;
+    Console c = BlueScreen();
+    t.Present(c);
+    Sync();
+    c.GotoCell(25, 25);
+    c.Write("Rest Duration? ");
+    t.SetLineInput(true);
+    t.Present(c);
+    Sync();
+    c.Write("12");
+    t.Present(c);
+    Sync();
+    c.WriteLn();
+    t.SetLineInput(false);
+    t.Present(c);
+    Sync();
+    t.Close();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  std::string hidden = child.NextStep();
+  EXPECT_NE(hidden.find("\x1b[?25l"), std::string::npos) << "cursor not hidden at the start";
+  std::string prompt = child.NextStep();
+  EXPECT_NE(prompt.find("\x1b[?25h"), std::string::npos) << "cursor not shown at the prompt";
+  std::string typed = child.NextStep();
+  EXPECT_EQ(typed.find("\x1b[?25"), std::string::npos) << "cursor shown or hidden again";
+  EXPECT_NE(typed.find("12"), std::string::npos);
+  std::string ended = child.NextStep();
+  EXPECT_NE(ended.find("\x1b[?25l"), std::string::npos) << "cursor not hidden after the line";
+  child.Rest();
+  EXPECT_EQ(child.ExitStatus(), 0);
+}
+
+// On an xterm the old title is pushed at the start, the title set once per
+// change, and the old title popped at the end.
+TEST(Terminal, TitleOnAnXterm) {
+  PtyChild child(80, 25, [] {
+    Terminal t;
+    std::string error;
+    if (!t.Open(error)) return 2;
+    Console c = BlueScreen();
+    t.SetTitle("Varlo: tune.vlo");
+    t.Present(c);
+    Sync();
+    c.Write("x");
+    t.Present(c);
+    Sync();
+    t.Close();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  std::string first = child.NextStep();
+  std::size_t push = first.find("\x1b[22;0t");
+  std::size_t set = first.find("\x1b]2;Varlo: tune.vlo\x07");
+  ASSERT_NE(push, std::string::npos) << first;
+  ASSERT_NE(set, std::string::npos) << first;
+  EXPECT_LT(push, set);
+  EXPECT_EQ(child.NextStep().find("\x1b]2;"), std::string::npos) << "title sent again";
+  std::string rest = child.Rest();
+  EXPECT_NE(rest.find("\x1b[23;0t"), std::string::npos) << "old title not popped";
   EXPECT_EQ(child.ExitStatus(), 0);
 }
 

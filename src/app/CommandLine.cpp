@@ -1,0 +1,52 @@
+#include "app/CommandLine.h"
+
+#include <cstring>
+
+namespace varlo {
+
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: varlo [--help | --version]\n"
+    "\n"
+    "Varlo is a melody composer for the terminal, driven from the keyboard: move\n"
+    "the note over a grand stave with the arrow keys, sound it with Space, record\n"
+    "it with W, play the song with @, save it with S, load one with ?, quit with Q.\n"
+    "It needs a terminal of at least 80 columns and 24 rows.\n"
+    "\n"
+    "Varlo works in the folder it is started in. There it reads tempo.cfg (three\n"
+    "timing settings) and writes it again at every quit, and it loads and saves\n"
+    "songs as NAME.vlo. In a folder without tempo.cfg it first writes tempo.cfg and\n"
+    "five demo songs: Oratel.vlo, Sanctiva.vlo, Birthday.vlo, Spangled.vlo and\n"
+    "willcirc.vlo.\n"
+    "\n"
+    "Environment:\n"
+    "  VARLO_AUDIO         sound output: sdl (default), wav:PATH (a WAV file), none\n"
+    "  VARLO_WAIT_UNIT_US  one wait unit in microseconds (default 33.333)\n"
+    "  TERM                the terminal; it must be able to place the cursor\n"
+    "\n"
+    "Every other argument is ignored. The manual: man varlo (docs/varlo.1 in the\n"
+    "source tree).\n";
+
+}  // namespace
+
+std::optional<int> RunCommandLine(int argc, const char* const* argv, std::FILE* out) {
+  for (int i = 1; i < argc; ++i) {
+    const char* text = nullptr;
+    if (std::strcmp(argv[i], "--help") == 0) {
+      text = kHelp;
+    } else if (std::strcmp(argv[i], "--version") == 0) {
+      text = "varlo " VARLO_VERSION "\n";
+    } else {
+      continue;
+    }
+    // A text that did not reach its reader (a full disk, a closed pipe) is a
+    // failure, as for any other command.
+    bool written = std::fputs(text, out) >= 0 && std::fflush(out) == 0;
+    if (!written) std::fputs("varlo: cannot write the text\n", stderr);
+    return written ? 0 : 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace varlo
