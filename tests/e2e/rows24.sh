@@ -32,15 +32,14 @@ expect_cursor() {
 # The stave of an empty song with the marker of pitch index K on row 24 (the
 # status line) or 25 (the screen one row up), as 25 rows.
 stave_low() {
-  local k=$1 row
+  local k=$1 stave
+  stave=$(stave_screen "")
   if [ "$(marker_row "$k")" = 24 ]; then
-    for row in $(seq 1 23); do stave_row "$row" | trim; echo; done
-    overlay "$(status_line "")" 25 "$(marker_text "$k")" | trim
+    sed -n 1,23p <<<"$stave" | trim
+    overlay "$(sed -n 24p <<<"$stave")" 25 "$(marker_text "$k")" | trim
     printf '\n\n'
   else
-    for row in $(seq 2 23); do stave_row "$row" | trim; echo; done
-    status_line ""
-    echo
+    sed -n 2,24p <<<"$stave" | trim
     overlay "" 25 "$(marker_text "$k")" | trim
     printf '\n\n'
   fi
