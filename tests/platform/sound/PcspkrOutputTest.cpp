@@ -4,6 +4,7 @@
 #include <linux/uinput.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -239,8 +240,10 @@ void SoundThenCrash(const std::string& spec, int sig) {
   auto out = OpenSoundOutput(spec, 0, warning);
   out->SetTone(523, 1);
   if (sig == SIGSEGV) {
-    volatile uintptr_t nowhere = 0;
-    *reinterpret_cast<volatile int*>(nowhere) = 1;
+    // A real fault, on a page that may not be touched (not a null pointer,
+    // which the undefined-behaviour sanitizer would report instead).
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
   } else if (sig == SIGABRT) {
     std::abort();
   } else {
