@@ -6,6 +6,8 @@
 #   greeting   first run: the greeting's tones, in order, exact in Hz
 #   quit       Q while the space bar sounds the cursor pitch
 #   sigterm    SIGTERM while a tone sounds
+#   sighup     SIGHUP while a tone sounds
+#   ctrlc      Ctrl-C typed while a tone sounds
 #   sigquit    SIGQUIT (Ctrl-\) while a tone sounds
 #   SIG*       a crash signal (SEGV, ABRT, BUS, FPE, ILL) while a tone sounds
 #   ctrlz      Ctrl-Z while a tone sounds, then fg: silence, then the tone again
@@ -149,6 +151,8 @@ want_tones="0 262 0 262 0"
 case $case in
   quit) keys Q ;;
   sigterm) kill -TERM "$pid" && want_status=143 ;;
+  sighup) kill -HUP "$pid" && want_status=129 ;;
+  ctrlc) special C-c && want_status=130 ;;
   sigquit) kill -QUIT "$pid" && want_status=131 ;;
   SIG*)
     kill -s "${case#SIG}" "$pid"
