@@ -10,10 +10,12 @@
 #   ctrlc      Ctrl-C typed while a tone sounds
 #   sigquit    SIGQUIT (Ctrl-\) while a tone sounds
 #   SIG*       a crash signal (SEGV, ABRT, BUS, FPE, ILL) while a tone sounds
+#   sigkill    SIGKILL while a tone sounds: the tone stays (nothing can be
+#              done), and the next start silences it first
 #   ctrlz      Ctrl-Z while a tone sounds, then fg: silence, then the tone again
 #   missing    a device that does not exist: a silent run and a note that says why
 #   denied     a device of mode 000, varlo as an unprivileged user (setpriv)
-# Every way out ends with a silence record last.
+# Every way out it can see ends with a silence record last.
 source "$(dirname "$0")/lib.sh"
 
 FIFO=$BOX/speaker
@@ -153,6 +155,21 @@ case $case in
   sigterm) kill -TERM "$pid" && want_status=143 ;;
   sighup) kill -HUP "$pid" && want_status=129 ;;
   ctrlc) special C-c && want_status=130 ;;
+  sigkill)
+    kill -KILL "$pid"
+    status=$(wait_exit)
+    [ "$status" = 137 ] || fail "exit status $status, want 137"
+    wait_reader
+    tones_are "0 262 0 262" || fail "tones '$(tones)', want '0 262 0 262'"
+    start_reader
+    # The terminal was not restored either: put it right for the next run.
+    type_line 'stty sane; tput rmcup; clear'
+    launch
+    to_stave
+    keys Q
+    # The first record, before the greeting's note, silences the speaker.
+    want_tones="0 262 0"
+    ;;
   sigquit) kill -QUIT "$pid" && want_status=131 ;;
   SIG*)
     kill -s "${case#SIG}" "$pid"
