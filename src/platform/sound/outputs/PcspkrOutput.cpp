@@ -129,10 +129,7 @@ class PcspkrOutput : public SoundOutput {
   void Close(int64_t timeNs) override {
     if (fd_ < 0) return;
     SetTone(0, timeNs);
-    RemoveLastWord(SilenceSpeaker);
-    if (gFd.load() == fd_) gFd.store(-1);
-    close(fd_);
-    fd_ = -1;
+    Release();
   }
 
  private:
@@ -141,7 +138,7 @@ class PcspkrOutput : public SoundOutput {
     if (!Deliver(hz)) {
       // A device that is gone (driver unloaded, FIFO's reader ended) takes no
       // more changes; the run goes on silently.
-      if (errno != EAGAIN) GiveUp();
+      if (errno != EAGAIN) Release();
       return false;
     }
     sent_ = hz;
@@ -182,7 +179,8 @@ class PcspkrOutput : public SoundOutput {
     return n == static_cast<ssize_t>(sizeof(input_event));
   }
 
-  void GiveUp() {
+  void Release() {
+    if (fd_ < 0) return;
     RemoveLastWord(SilenceSpeaker);
     if (gFd.load() == fd_) gFd.store(-1);
     close(fd_);
