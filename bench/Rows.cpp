@@ -181,7 +181,7 @@ Row DrawRow(const SuiteFigures& f) {
 
 std::vector<Row> MakeRows(const SuiteFigures& f) {
   return {IdleRow(f),      MoveRow(f),  NoteRow(f),   LatencyRow(f), WavRow(f),
-          PlacementRow(f), StartRow(f), MemoryRow(f), DrawRow(f)};
+          PlacementRow(f), StartRow(f), MemoryRow(f), DrawRow(f),    PcspkrRow(f.pcspkr)};
 }
 
 std::vector<std::string> MethodNotes(const SuiteFigures& f) {
@@ -222,6 +222,7 @@ std::vector<std::string> MethodNotes(const SuiteFigures& f) {
       "runs and of the whole session.",
       "Drawing: Google Benchmark, ShowNote with the frequency of each pitch in turn (it draws the "
       "whole stave first), into the console model of the fake platform.",
+      PcspkrMethodNote(f.pcspkr),
   };
 }
 

@@ -122,9 +122,13 @@ int main(int argc, char** argv) {
     timing = MeasureWavTiming(wav, setup.folder + "/Spangled.vlo", tempo, interNote, kWaitUnitUs);
   }
 
+  std::printf("== the greeting on the PC speaker output (a FIFO)\n");
+  std::fflush(stdout);
+  const PcspkrFigures pcspkr = MeasurePcspkrTiming(setup);
+
   SuiteFigures figures{kIdleSeconds, kWaitUnitUs, draw,    starts,
                        idle,         placement,   session, FullPaintSizes(session.movePitches),
-                       timing};
+                       timing,       pcspkr};
   const std::vector<Row> rows = MakeRows(figures);
 
   const double seconds = static_cast<double>(MonotonicNowNs() - suiteStart) / 1e9;

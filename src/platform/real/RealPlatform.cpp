@@ -10,6 +10,7 @@
 
 #include "platform/ProgramExit.h"
 #include "platform/real/Clock.h"
+#include "platform/real/FatalSignals.h"
 #include "platform/real/Signals.h"
 #include "platform/real/StderrCapture.h"
 #include "platform/real/Terminal.h"
@@ -77,6 +78,7 @@ RealPlatform::RealPlatform() : impl_(std::make_unique<Impl>()) {
     std::fputs("varlo: standard input and output must be a terminal.\n", stderr);
     std::exit(1);
   }
+  InstallFatalSignals();
   // Before curses starts, so that it leaves these signals to us.
   signals::Install();
   std::string error;

@@ -119,9 +119,11 @@ TEST(WavOutputTest, WhatCannotBeOpenedIsSilentWithAWarning) {
             "varlo: no sound: cannot write " + missing + ": No such file or directory"},
            {"wav:" + dir.path(),
             "varlo: no sound: cannot write " + dir.path() + ": Is a directory"},
-           {"wav:", "varlo: no sound: VARLO_AUDIO \"wav:\" is not sdl, wav:PATH or none"},
+           {"wav:",
+            "varlo: no sound: VARLO_AUDIO \"wav:\" is not sdl, wav:PATH, pcspkr[:DEVICE] or none"},
            {"beep\x1b[2J",
-            "varlo: no sound: VARLO_AUDIO \"beep?[2J\" is not sdl, wav:PATH or none"},
+            "varlo: no sound: VARLO_AUDIO \"beep?[2J\" is not sdl, wav:PATH, pcspkr[:DEVICE] or "
+            "none"},
            {"none", ""}}) {
     std::string warning;
     auto out = OpenSoundOutput(c.spec, kStart, warning);

@@ -1,6 +1,9 @@
 #include "platform/sound/outputs/SoundOutput.h"
 
+#include <vector>
+
 #include "platform/sound/outputs/NoneOutput.h"
+#include "platform/sound/outputs/PcspkrOutput.h"
 #include "platform/sound/outputs/SdlOutput.h"
 #include "platform/sound/outputs/WavOutput.h"
 
@@ -8,19 +11,25 @@ namespace varlo {
 
 namespace {
 
-// One row per output: the name as VARLO_AUDIO spells it, whether an argument
-// follows it after a colon, and its opener.
+// Whether an argument follows the name, after a colon.
+enum class Argument { kNone, kRequired, kOptional };
+
+// One row per output: the name as VARLO_AUDIO spells it, its argument and
+// its opener.
 struct OutputEntry {
   std::string_view name;
-  bool takesArgument;
+  Argument argument;
   OutputOpener* open;
 };
 
 constexpr OutputEntry kOutputs[] = {
-    {"sdl", false, OpenSdlOutput},
-    {"wav", true, OpenWavOutput},
-    {"none", false, OpenNoneOutput},
+    {"sdl", Argument::kNone, OpenSdlOutput},
+    {"wav", Argument::kRequired, OpenWavOutput},
+    {"pcspkr", Argument::kOptional, OpenPcspkrOutput},
+    {"none", Argument::kNone, OpenNoneOutput},
 };
+
+constexpr std::string_view kKnown = "sdl, wav:PATH, pcspkr[:DEVICE] or none";
 
 // The value as it may be shown on stderr: printable ASCII only.
 std::string Shown(std::string_view text) {
@@ -32,8 +41,11 @@ std::string Shown(std::string_view text) {
 // The row `spec` names and its argument, or nullptr.
 const OutputEntry* Find(std::string_view spec, std::string_view& argument) {
   for (const OutputEntry& entry : kOutputs) {
-    if (!entry.takesArgument && spec == entry.name) return &entry;
-    if (entry.takesArgument && spec.size() > entry.name.size() + 1 &&
+    if (entry.argument != Argument::kRequired && spec == entry.name) {
+      argument = {};
+      return &entry;
+    }
+    if (entry.argument != Argument::kNone && spec.size() > entry.name.size() + 1 &&
         spec.starts_with(entry.name) && spec[entry.name.size()] == ':') {
       argument = spec.substr(entry.name.size() + 1);
       return &entry;
@@ -42,19 +54,52 @@ const OutputEntry* Find(std::string_view spec, std::string_view& argument) {
   return nullptr;
 }
 
+// Whether `text` begins with an output's name, as a list item does.
+bool StartsWithName(std::string_view text) {
+  for (const OutputEntry& entry : kOutputs) {
+    if (!text.starts_with(entry.name)) continue;
+    std::string_view rest = text.substr(entry.name.size());
+    if (rest.empty() || rest[0] == ',' || rest[0] == ':') return true;
+  }
+  return false;
+}
+
+// "pcspkr,sdl": the outputs to try in order. A comma inside an argument (a
+// path) stays part of it unless an output's name follows.
+std::vector<std::string_view> Items(std::string_view spec) {
+  std::vector<std::string_view> items;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < spec.size(); ++i) {
+    if (spec[i] != ',') continue;
+    std::string_view item = spec.substr(start, i - start);
+    if (item.find(':') != std::string_view::npos && !StartsWithName(spec.substr(i + 1))) continue;
+    items.push_back(item);
+    start = i + 1;
+  }
+  items.push_back(spec.substr(start));
+  return items;
+}
+
 }  // namespace
 
 std::unique_ptr<SoundOutput> OpenSoundOutput(std::string_view spec, int64_t nowNs,
                                              std::string& warning) {
   if (spec.empty()) spec = kOutputs[0].name;
-  std::string_view argument;
-  std::string reason;
-  if (const OutputEntry* entry = Find(spec, argument)) {
-    if (auto output = entry->open(argument, nowNs, reason)) return output;
-  } else {
-    reason = "VARLO_AUDIO \"" + Shown(spec) + "\" is not sdl, wav:PATH or none";
+  const std::vector<std::string_view> items = Items(spec);
+  std::string reasons;
+  for (std::string_view item : items) {
+    std::string_view argument;
+    std::string reason;
+    if (const OutputEntry* entry = Find(item, argument)) {
+      if (auto output = entry->open(argument, nowNs, reason)) return output;
+      // In a list, each reason says which output it is about.
+      if (items.size() > 1) reason = std::string(entry->name) + ": " + reason;
+    } else {
+      reason = "VARLO_AUDIO \"" + Shown(item) + "\" is not " + std::string(kKnown);
+    }
+    reasons += (reasons.empty() ? "" : "; ") + reason;
   }
-  warning = "varlo: no sound: " + Shown(reason);
+  warning = "varlo: no sound: " + Shown(reasons);
   return MakeSilentOutput();
 }
 

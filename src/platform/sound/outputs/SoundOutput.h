@@ -1,5 +1,5 @@
-// Where the speaker's tone goes: an SDL2 audio device, a WAV file, or
-// nowhere. Every change carries its clock time, so the synthesiser places it
+// Where the speaker's tone goes: an SDL2 audio device, a WAV file, the PC's
+// own speaker, or nowhere. Every change carries its clock time, so the synthesiser places it
 // at its own sample whatever the device's buffer size. Each output is one
 // file with one opener, and one row of the table in SoundOutput.cpp.
 #pragma once
@@ -26,8 +26,10 @@ using OutputOpener = std::unique_ptr<SoundOutput>(std::string_view argument, int
                                                   std::string& reason);
 
 // Chosen by VARLO_AUDIO: "sdl" (the default, also for an empty or unset
-// value), "wav:PATH" or "none". When the output cannot be opened a silent one
-// is returned and `warning` says why, for stderr after the terminal is back.
+// value), "wav:PATH", "pcspkr[:DEVICE]" or "none", or a list of them
+// ("pcspkr,sdl"): the first that opens. When none opens a silent output is
+// returned and `warning` says why each failed, for stderr after the terminal
+// is back.
 std::unique_ptr<SoundOutput> OpenSoundOutput(std::string_view spec, int64_t nowNs,
                                              std::string& warning);
 
