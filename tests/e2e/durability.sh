@@ -5,6 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 
 command -v strace >/dev/null || { echo "skipped: no strace"; exit 0; }
+strace -qq -o /dev/null true 2>/dev/null || { echo "skipped: strace cannot trace here"; exit 0; }
 
 prepare_folder
 printf '1 2 old\r\n' >"$RUN/song.vlo"
