@@ -64,8 +64,27 @@ std::string WhyNotAFile(std::string_view entry, mode_t mode) {
 }
 
 std::string WhyFailed(std::string_view entry, int err, bool writing) {
-  return std::string(entry) + (writing ? " cannot be written: " : " cannot be read: ") +
-         std::strerror(err);
+  // The usual causes in fixed words, so the report reads the same in every
+  // locale; the system's own text for the rest.
+  const char* cause;
+  switch (err) {
+    case EACCES:
+    case EPERM:
+      cause = "permission denied";
+      break;
+    case EROFS:
+      cause = "the file system is read-only";
+      break;
+    case ENOSPC:
+      cause = "the disk is full";
+      break;
+    case ELOOP:
+      cause = "a loop of links";
+      break;
+    default:
+      cause = std::strerror(err);
+  }
+  return std::string(entry) + (writing ? " cannot be written: " : " cannot be read: ") + cause;
 }
 
 // ---- Files

@@ -6,13 +6,14 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 
 #include "compose/SongDialogs.h"
 #include "core/Init.h"
@@ -211,8 +212,13 @@ TEST_F(RealFaultsTest, ASaveKilledHalfWayLeavesTheOldFileAndOneTemporary) {
   EXPECT_EQ(names.back(), "song.vlo");
   EXPECT_EQ(folder.Get("song.vlo"), "1 2 old\r\n");
   names.pop_back();
-  for (const std::string& name : names)
-    EXPECT_TRUE(std::regex_match(name, std::regex(R"(\.varlo-[A-Za-z0-9]{6})"))) << name;
+  for (const std::string& name : names) {
+    EXPECT_EQ(name.size(), 13u) << name;
+    EXPECT_TRUE(name.starts_with(".varlo-")) << name;
+    EXPECT_TRUE(std::all_of(name.begin() + 7, name.end(), [](unsigned char c) {
+      return std::isalnum(c);
+    })) << name;
+  }
 
   p.Type("song\r");
   SaveSong(v);
