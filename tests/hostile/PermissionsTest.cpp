@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "core/Init.h"
 #include "platform/Files.h"
@@ -55,8 +56,9 @@ class PermissionsTest : public ::testing::Test {
     }
     return out;
   }
-  // Writes `name` as the unprivileged user; the error number it ends with.
-  int SaveAsUser(const std::string& name) {
+  // Writes `name` as the unprivileged user (a member of `group` too, when
+  // given); the error number it ends with.
+  int SaveAsUser(const std::string& name, std::optional<gid_t> group = std::nullopt) {
     test::ChildEnd end = test::InChild(
         [&] {
           Files files(folder.path());
@@ -66,7 +68,7 @@ class PermissionsTest : public ::testing::Test {
           out.Close();
           return std::to_string(files.TakeIoError());
         },
-        kNobody);
+        kNobody, group);
     EXPECT_EQ(end.status, 0) << "the child could not drop to the user";
     return std::atoi(end.out.c_str());
   }
@@ -111,6 +113,26 @@ TEST_F(PermissionsTest, AUserReplacesOnlyTheFilesItMayWrite) {
     if (c.error == 0) want[c.name] = {"new", c.mode, kNobody};
   }
   EXPECT_EQ(Folder(), want);
+}
+
+// A replaced file keeps its group where the user may give it: here a group
+// the user belongs to besides its own.
+TEST_F(PermissionsTest, AReplacedFileKeepsAGroupOfTheUsers) {
+  constexpr gid_t kShared = 4321;
+  Put("shared.vlo", "old", 0664, kNobody);
+  ASSERT_EQ(chown((folder / "shared.vlo").c_str(), kNobody, kShared), 0);
+  Put("other.vlo", "old", 0666, kNobody);
+  ASSERT_EQ(chown((folder / "other.vlo").c_str(), kNobody, 4322), 0);
+  EXPECT_EQ(SaveAsUser("shared.vlo", kShared), 0);
+  EXPECT_EQ(SaveAsUser("other.vlo", kShared), 0);
+  struct stat st {};
+  ASSERT_EQ(stat((folder / "shared.vlo").c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, kShared);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  // Not a group of the user's: the file gets the user's own.
+  ASSERT_EQ(stat((folder / "other.vlo").c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, test::kNogroup);
+  EXPECT_EQ(folder.Get("shared.vlo"), "new");
 }
 
 // A settings file that is there but cannot be read is no first run: the

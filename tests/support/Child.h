@@ -26,9 +26,11 @@ struct ChildEnd {
 // Runs `f` (returning a std::string) in a child process and gives back how
 // the child ended and what `f` returned. With `user`, the child first drops
 // every privilege to that user and kNogroup, as `setpriv --reuid --regid
-// --clear-groups` does; the child ends with status 99 if it cannot.
+// --clear-groups` does (with `--groups=GROUP` when `group` is given); the
+// child ends with status 99 if it cannot.
 template <typename F>
-ChildEnd InChild(F f, std::optional<uid_t> user = std::nullopt) {
+ChildEnd InChild(F f, std::optional<uid_t> user = std::nullopt,
+                 std::optional<gid_t> group = std::nullopt) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) {
     ADD_FAILURE() << "no pipe";
@@ -37,8 +39,10 @@ ChildEnd InChild(F f, std::optional<uid_t> user = std::nullopt) {
   pid_t pid = fork();
   if (pid == 0) {
     close(pipeFds[0]);
-    if (user && (setgroups(0, nullptr) != 0 || setresgid(kNogroup, kNogroup, kNogroup) != 0 ||
-                 setresuid(*user, *user, *user) != 0))
+    gid_t groups[1] = {group.value_or(0)};
+    if (user &&
+        (setgroups(group ? 1 : 0, groups) != 0 || setresgid(kNogroup, kNogroup, kNogroup) != 0 ||
+         setresuid(*user, *user, *user) != 0))
       _exit(99);
     std::string out = f();
     for (std::size_t done = 0; done < out.size();) {
