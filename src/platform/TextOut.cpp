@@ -130,9 +130,11 @@ void TextOut::Create(std::string_view name) {
   // least the group where it is theirs to give. The owner is set before the
   // mode, since a change of owner clears set-id bits.
   if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+    // Neither is the user's to give: the file is the user's own.
   }
   // Set-id bits never come back on a file the program wrote.
   if (fchmod(fd, st.st_mode & 01777) != 0) {
+    // The temporary file's 0600 stays: never more open than the old file.
   }
   fd_ = fd;
 }
