@@ -3,7 +3,11 @@
 # one line per package installed.
 set -e
 need=""
-for pkg in g++ cmake make pkg-config libncurses-dev libsdl2-dev libgtest-dev libbenchmark-dev tmux python3 "$@"; do
+packages="
+  g++ cmake make pkg-config libncurses-dev libsdl2-dev libgtest-dev libbenchmark-dev
+  tmux python3 strace
+"
+for pkg in $packages "$@"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" || need="$need $pkg"
 done
 [ -z "$need" ] && exit 0

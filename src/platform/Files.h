@@ -3,9 +3,16 @@
 // pending error number in place of failures (checked operations turn it into
 // a run-time error, unchecked ones leave it for TakeIoError).
 //
-// Every write goes to a temporary file in the same folder that is renamed
-// over the old file only when complete, so a failed write never destroys it.
+// Every write goes to a temporary file in the same folder that is flushed to
+// disk and renamed over the old file only when complete, so a failed write
+// never destroys it, and a save replaces one file only: the one a load of that
+// name would open.
+//
+// The work is split by job: Files.cpp names and lookup, TextIn.cpp reading,
+// TextOut.cpp writing.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
@@ -72,13 +79,20 @@ class TextOut {
   TextOut(const TextOut&) = delete;
   TextOut& operator=(const TextOut&) = delete;
 
-  // Creates `name` (replacing any file of that name whatever its case).
+  // Creates `name`, or replaces the file a load of `name` would open: the
+  // exact name if it exists, else the first case variant in byte order (then
+  // written under `name`); every other case variant stays. A
+  // read-only file, one the user may not write, a dangling link and anything
+  // but a regular file are refused; a link is written through, in the folder
+  // of its target. A new file gets 0666 less the umask; a replaced one keeps
+  // its mode (without set-id bits) and, where allowed, its owner and group.
   void Create(std::string_view name);
   void Write(std::string_view bytes);
   void WriteInt(long v);
   void WriteLn();  // CR LF
-  // Completes the file and renames it into place; on any failure the
-  // temporary file is removed and the old file stays as it was.
+  // Completes the file, flushes it to disk, renames it into place and flushes
+  // the folder; on any failure before the rename the temporary file is removed
+  // and the old file stays as it was.
   void Close();
 
  private:
@@ -87,6 +101,10 @@ class TextOut {
   Files& files_;
   int fd_ = -1;
   std::string name_;
+  std::string targetPath_;   // the file the rename replaces (a link's target)
+  std::string variantPath_;  // the case variant replaced under the typed name
+  dev_t variantDev_ = 0;
+  ino_t variantIno_ = 0;
   std::string tmpPath_;
   std::string buf_;
   uint64_t written_ = 0;
@@ -94,10 +112,12 @@ class TextOut {
 
 class Files {
  public:
-  enum class Op { Open, Read, Create, Write, Close };
+  enum class Op { Open, Read, Create, Write, Close, Sync };
   // Test seam: called before each operation on `name`; a non-zero result is
   // the error number the operation fails with. For Write, `offset` is the
-  // number of bytes of the file already written.
+  // number of bytes of the file already written. Sync comes twice for a
+  // written file: before the file is flushed to disk (offset: bytes written)
+  // and after the rename, before the folder is flushed (offset: UINT64_MAX).
   using Fault = std::function<int(Op op, std::string_view name, uint64_t offset)>;
 
   explicit Files(std::string folder = ".") : folder_(std::move(folder)) {}
@@ -107,21 +127,39 @@ class Files {
   void SetFault(Fault f) { fault_ = std::move(f); }
 
   int Pending() const { return pending_; }
-  void SetPending(int number) {
-    if (pending_ == 0) pending_ = number;
+  // `why`, when given, says in words what is wrong with the file ("tempo.cfg
+  // is a folder, not a file"), for a report that must name it.
+  void SetPending(int number, std::string why = {}) {
+    if (pending_ != 0) return;
+    pending_ = number;
+    why_ = std::move(why);
   }
+  // What is wrong with the file of the pending error, or empty.
+  const std::string& PendingWhy() const { return why_; }
   // The pending error number (0 if none), cleared.
   int TakeIoError() {
     int n = pending_;
     pending_ = 0;
+    why_.clear();
     return n;
   }
   // After a checked operation: a pending error stops the program.
   void Check(std::string_view place);
 
-  // The name of an existing entry matching `name` without regard to case
-  // (the exact name preferred), or empty.
-  std::string Match(std::string_view name) const;
+  // The entry that `name` stands for: the exact name if it exists, else the
+  // first in byte order of the names matching it without regard to case.
+  // Empty when there is none, or when the folder cannot be searched (then
+  // `error` is set, with `why`).
+  struct Found {
+    std::string entry;
+    int error = 0;
+    std::string why;
+  };
+  Found Find(std::string_view name) const;
+  // The entry of Find, or empty on any failure.
+  std::string Match(std::string_view name) const { return Find(name).entry; }
+  // True when `name` stands for a regular file (through a link too).
+  bool IsFile(std::string_view name) const;
   std::string PathOf(std::string_view entry) const;
   int Inject(Op op, std::string_view name, uint64_t offset = 0) const {
     return fault_ ? fault_(op, name, offset) : 0;
@@ -131,7 +169,12 @@ class Files {
   std::string folder_;
   Fault fault_;
   int pending_ = 0;
+  std::string why_;
 };
+
+// A name the file layer accepts: a name in the folder itself, not empty, not
+// "." or "..", without "/" and without bytes below 32 (NUL included).
+bool ValidName(std::string_view name);
 
 // Maps a system errno onto the error numbers above.
 int IoErrorFromErrno(int err, bool writing);

@@ -8,6 +8,8 @@ namespace varlo {
 
 void MakeDummy(Varlo& v) {
   for (const DemoSong& song : DemoSongs()) {
+    // A song file of that name is the user's, whatever it holds.
+    if (v.files().IsFile(song.name)) continue;
     TextOut file(v.files());
     file.Create(song.name);
     for (std::string_view line : song.lines) {

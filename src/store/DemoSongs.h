@@ -14,8 +14,9 @@ struct DemoSong {
 };
 
 const std::vector<DemoSong>& DemoSongs();
-// Writes the five files in order; a failure says "Error in Opening File "
-// and the name, and ends the program with exit status 4.
+// Writes the five files in order, each only where no song file of that name
+// (in any case) exists; a failure says "Error in Opening File " and the name,
+// and ends the program with exit status 4.
 void MakeDummy(Varlo& v);
 
 }  // namespace varlo

@@ -1,5 +1,6 @@
 #include "store/Settings.h"
 
+#include "platform/ProgramExit.h"
 #include "store/DemoSongs.h"
 
 namespace varlo {
@@ -8,18 +9,30 @@ namespace {
 
 constexpr const char* kSettingsFile = "tempo.cfg";
 
+// A checked operation on the settings file: the report says what is wrong
+// with the file when the file layer knows ("tempo.cfg is a folder, not a
+// file"), since the error number alone does not name it.
+void Check(Varlo& v, std::string_view place) {
+  Files& files = v.files();
+  if (files.Pending() == 0) return;
+  std::string why = files.PendingWhy();
+  ProgramExit e = RunError(files.TakeIoError(), place);
+  if (!why.empty()) e.report += " " + why + ".";
+  throw e;
+}
+
 // One setting: an integer token and the rest of its line, checked together.
 int16_t ReadSetting(Varlo& v, TextIn& file) {
   int16_t value = file.ReadInt();
   file.SkipLine();
-  v.files().Check("GetConfig");
+  Check(v, "GetConfig");
   return value;
 }
 
 void WriteLine(Varlo& v, TextOut& file, std::string_view text) {
   file.Write(text);
   file.WriteLn();
-  v.files().Check("PutConfig");
+  Check(v, "PutConfig");
 }
 
 void WriteSetting(Varlo& v, TextOut& file, int16_t value, std::string_view comment) {
@@ -32,33 +45,38 @@ void WriteSetting(Varlo& v, TextOut& file, int16_t value, std::string_view comme
 void GetConfig(Varlo& v) {
   TextIn file(v.files());
   file.Open(kSettingsFile);
-  // Whatever keeps the file from opening, it counts as missing.
-  if (v.files().TakeIoError() != 0) {
+  // Only a file that does not exist makes a first run; one that is there but
+  // cannot be read stops the program before anything is written.
+  if (v.files().Pending() == kFileNotFound) {
+    v.files().TakeIoError();
     v.Tempo = 30;
     v.InterNote = 100;
     v.QuarterNote = 400;
-    PutConfig(v);
+    // The settings file marks the first run as done, so it comes after the
+    // demo songs: a first run cut short is a first run again.
     MakeDummy(v);
+    PutConfig(v);
     return;
   }
+  Check(v, "GetConfig");
   v.Tempo = ReadSetting(v, file);
   v.InterNote = ReadSetting(v, file);
   v.QuarterNote = ReadSetting(v, file);
   file.Close();
-  v.files().Check("GetConfig");
+  Check(v, "GetConfig");
 }
 
 void PutConfig(Varlo& v) {
   TextOut file(v.files());
   file.Create(kSettingsFile);
-  v.files().Check("PutConfig");
+  Check(v, "PutConfig");
   WriteSetting(v, file, v.Tempo, " (tempo adjustment - 300 for 2 Ghz)");
   WriteSetting(v, file, v.InterNote, " (microscopic internote timing)");
   WriteSetting(v, file, v.QuarterNote, " (400 is standard duration of a quarter note)");
   WriteLine(v, file, "Note: Adjust tempo and internote timing to suit your system!");
   WriteLine(v, file, "Encode Flats as the Sharp of the next lower note.");
   file.Close();
-  v.files().Check("PutConfig");
+  Check(v, "PutConfig");
 }
 
 }  // namespace varlo

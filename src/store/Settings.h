@@ -5,8 +5,9 @@
 
 namespace varlo {
 
-// Reads the settings, or sets the defaults and writes them and the demo
-// songs when the file cannot be opened.
+// Reads the settings, or, when the file does not exist, sets the defaults and
+// writes the demo songs and then the file. A file that exists but cannot be
+// opened stops the program with a report that names it.
 void GetConfig(Varlo& v);
 void PutConfig(Varlo& v);
 

@@ -5,7 +5,7 @@
 #   bad_number      a song file with a letter in a number
 #   oratel_missing  "oratel.vlo" deleted while tempo.cfg stays
 #   abc_prompt      "abc" typed at a prompt
-#   demo_unwritable a demo song that cannot be written
+#   demo_unwritable a demo song that cannot be written, then a start that can
 # A run that stops shows its report in the shell after the terminal is back.
 source "$(dirname "$0")/lib.sh"
 
@@ -95,12 +95,22 @@ case ${1:?case name} in
     remember_tty
     launch
     expect_stop 4 "Error in Opening File Sanctiva.vlo"
-    # The files before it stay, the ones after it are not written.
-    [ "$(cd "$RUN" && ls -A | LC_ALL=C sort | tr '\n' ' ')" = "Oratel.vlo Sanctiva.vlo tempo.cfg " ] ||
+    # The files before it stay, the ones after it are not written, and no
+    # settings file marks the first run as done.
+    [ "$(cd "$RUN" && ls -A | LC_ALL=C sort | tr '\n' ' ')" = "Oratel.vlo Sanctiva.vlo " ] ||
       fail "folder holds: $(ls -A "$RUN")"
     [ -d "$RUN/Sanctiva.vlo" ] || fail "Sanctiva.vlo replaced"
     [ "$(wc -l <"$RUN/Oratel.vlo")" = 137 ] || fail "Oratel.vlo incomplete"
     expect_file "$RUN/Oratel.vlo" <"$FIXTURES/demo/Oratel.vlo"
+    # Once the folder is out of the way, the next start is a first run again.
+    rmdir "$RUN/Sanctiva.vlo"
+    launch
+    wait_for_text "Instructions" || fail "no greeting on the second start"
+    keys x x Q
+    [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
+    [ "$(cd "$RUN" && ls -A | LC_ALL=C sort | tr '\n' ' ')" = \
+      "Birthday.vlo Oratel.vlo Sanctiva.vlo Spangled.vlo tempo.cfg willcirc.vlo " ] ||
+      fail "folder holds: $(ls -A "$RUN")"
     settings_text 30 100 400 | expect_file "$RUN/tempo.cfg"
     ;;
 

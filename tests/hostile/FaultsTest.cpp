@@ -95,16 +95,14 @@ TEST_F(FaultsTest, SettingsCutShortStopWithTheReportAndKeepTheOldFile) {
 }
 
 TEST_F(FaultsTest, DemoSongCutShortEndsWithStatusFour) {
-  // The first demo is the largest: a limit below its size stops at once.
-  folder.Put("Oratel.vlo", "old\r\n");
+  // A limit below the size of the first demo stops at once.
   ProgramExit e = test::ExitOf([&] {
     FileSizeLimit limit(500);
     MakeDummy(v);
   });
   EXPECT_EQ(e.status, 4);
   EXPECT_EQ(p.console.RowTrimmed(1), "Error in Opening File Oratel.vlo");
-  EXPECT_EQ(folder.Get("Oratel.vlo"), "old\r\n");
-  EXPECT_EQ(folder.Names(), std::vector<std::string>{"Oratel.vlo"});
+  EXPECT_TRUE(folder.Names().empty());
 }
 
 }  // namespace

@@ -189,12 +189,21 @@ TEST_F(DemoSongsTest, WritesExactlyTheBytesOfTheFixtures) {
     EXPECT_EQ(folder.Get(name), test::Fixture("demo/" + name)) << name;
 }
 
-TEST_F(DemoSongsTest, ReplacesOlderFilesWhateverTheirCase) {
-  folder.Put("ORATEL.VLO", "old");
-  folder.Put("birthday.vlo", "old");
-  folder.Put("WillCirc.vlo", "old");
+// A first run in a folder of songs, or "I" after the settings file was
+// deleted: the user's files stay as they are, the missing demos are written.
+TEST_F(DemoSongsTest, KeepsTheUsersSongFilesWhateverTheirCaseAndWritesTheOthers) {
+  folder.Put("ORATEL.VLO", "27 100 mine\r\n");
+  folder.Put("birthday.vlo", "");
+  folder.Put("Sub.vlo", "28 100 other\r\n");
+  std::filesystem::create_symlink("Sub.vlo", folder / "WillCirc.vlo");
   MakeDummy(v);
-  EXPECT_EQ(folder.Names(), kNames);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"ORATEL.VLO", "Sanctiva.vlo", "Spangled.vlo",
+                                                      "Sub.vlo", "WillCirc.vlo", "birthday.vlo"}));
+  EXPECT_EQ(folder.Get("ORATEL.VLO"), "27 100 mine\r\n");
+  EXPECT_EQ(folder.Get("birthday.vlo"), "");
+  EXPECT_EQ(folder.Get("Sub.vlo"), "28 100 other\r\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "WillCirc.vlo"));
+  EXPECT_EQ(SplitCrLf(folder.Get("Spangled.vlo")).size(), 300u);
 }
 
 TEST_F(DemoSongsTest, LeavesTheStoreTheNameAndPitchAlone) {
@@ -208,7 +217,7 @@ TEST_F(DemoSongsTest, LeavesTheStoreTheNameAndPitchAlone) {
   EXPECT_EQ(v.SongLength, 1);
 }
 
-TEST_F(DemoSongsTest, AFailedFileEndsTheRunWithExitCodeFourAndKeepsTheOldFile) {
+TEST_F(DemoSongsTest, AFailedFileEndsTheRunWithExitCodeFourAndWritesNoneAfterIt) {
   struct Kind {
     const char* what;
     Op op;
@@ -222,7 +231,7 @@ TEST_F(DemoSongsTest, AFailedFileEndsTheRunWithExitCodeFourAndKeepsTheOldFile) {
   for (const Kind& kind : kinds) {
     for (std::size_t failing = 0; failing < 5; ++failing) {
       const std::string& name = kTable[failing].name;
-      for (const Row& row : kTable) folder.Put(row.name, "old " + row.name);
+      for (const std::string& old : folder.Names()) std::filesystem::remove(folder / old);
       p.files.SetFault([&](Op op, std::string_view file, uint64_t at) {
         return op == kind.op && file == name && at >= kind.from ? kind.error : 0;
       });
@@ -236,12 +245,10 @@ TEST_F(DemoSongsTest, AFailedFileEndsTheRunWithExitCodeFourAndKeepsTheOldFile) {
       EXPECT_EQ(p.console.RowTrimmed(1), "Error in Opening File " + name) << what;
       EXPECT_EQ(p.console.CursorRow(), 2) << what;
       EXPECT_EQ(p.files.Pending(), 0) << what;
-      // Written before the failing one; the failing one and those after it as they were.
-      for (std::size_t i = 0; i < 5; ++i) {
-        const std::string& other = kTable[i].name;
-        EXPECT_EQ(folder.Get(other) == "old " + other, i >= failing) << what << ": " << other;
-      }
-      EXPECT_EQ(folder.Names(), kNames) << what;
+      // Written before the failing one; the failing one and those after it not at all.
+      for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(folder.Has(kTable[i].name), i < failing) << what << ": " << kTable[i].name;
+      EXPECT_EQ(folder.Names().size(), failing) << what;
     }
   }
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "core/Init.h"
 #include "platform/ProgramExit.h"
@@ -40,7 +42,7 @@ class SettingsTest : public ::testing::Test {
   Varlo v{p};
 };
 
-TEST_F(SettingsTest, WithoutTheFileWritesDefaultsThenTheDemos) {
+TEST_F(SettingsTest, WithoutTheFileWritesTheDemosThenTheDefaults) {
   std::vector<std::string> created;
   p.files.SetFault([&](Op op, std::string_view name, uint64_t) {
     if (op == Op::Create) created.emplace_back(name);
@@ -50,8 +52,9 @@ TEST_F(SettingsTest, WithoutTheFileWritesDefaultsThenTheDemos) {
   GetConfig(v);
   ExpectSettings(30, 100, 400, "defaults");
   EXPECT_EQ(folder.Get("tempo.cfg"), kDefaults);
-  EXPECT_EQ(created, (std::vector<std::string>{"tempo.cfg", "Oratel.vlo", "Sanctiva.vlo",
-                                               "Birthday.vlo", "Spangled.vlo", "willcirc.vlo"}));
+  // The settings file last: it marks the first run as done.
+  EXPECT_EQ(created, (std::vector<std::string>{"Oratel.vlo", "Sanctiva.vlo", "Birthday.vlo",
+                                               "Spangled.vlo", "willcirc.vlo", "tempo.cfg"}));
   EXPECT_EQ(v.Pitch, 42);
   EXPECT_EQ(v.Song[3].Note, 44);
   EXPECT_EQ(v.SongName, "");
@@ -120,13 +123,18 @@ TEST_F(SettingsTest, ABadNumberOrAReadErrorStopsTheProgram) {
   }
 }
 
-TEST_F(SettingsTest, AFileThatCannotBeOpenedCountsAsMissing) {
+// Only a file that does not exist is missing: one that is there but cannot be
+// opened stops the program, and nothing is written.
+TEST_F(SettingsTest, AFileThatExistsButCannotBeOpenedStopsTheProgramAndWritesNothing) {
   folder.Put("tempo.cfg", "300\r\n1\r\n1\r\n");
+  folder.Put("Oratel.vlo", "27 100 mine\r\n");
   p.files.SetFault([](Op op, auto, auto) { return op == Op::Open ? 5 : 0; });
-  GetConfig(v);
-  ExpectSettings(30, 100, 400, "unreadable");
-  EXPECT_EQ(folder.Get("tempo.cfg"), kDefaults);
-  EXPECT_TRUE(folder.Has("willcirc.vlo"));
+  ProgramExit e = ExitOf([&] { GetConfig(v); });
+  EXPECT_EQ(e.status, 5);
+  EXPECT_EQ(e.report, "Runtime error 005 at GetConfig.");
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"Oratel.vlo", "tempo.cfg"}));
+  EXPECT_EQ(folder.Get("tempo.cfg"), "300\r\n1\r\n1\r\n");
+  EXPECT_EQ(folder.Get("Oratel.vlo"), "27 100 mine\r\n");
 }
 
 TEST_F(SettingsTest, PutConfigWritesTheFiveLinesAndGetConfigReadsThemBack) {
@@ -173,17 +181,58 @@ TEST_F(SettingsTest, PutConfigFailureStopsTheProgramAndKeepsTheOldFile) {
   }
 }
 
-TEST_F(SettingsTest, WithoutTheFileAFailedWriteStopsBeforeTheDemos) {
-  p.files.SetFault([](Op op, auto, auto) { return op == Op::Create ? 5 : 0; });
+// A first run that cannot write the settings file leaves none: the next start
+// is a first run again, which keeps the demo songs already written.
+TEST_F(SettingsTest, WithoutTheFileAFailedSettingsWriteLeavesAFirstRunForNextTime) {
+  p.files.SetFault([](Op op, std::string_view name, auto) {
+    return op == Op::Create && name == "tempo.cfg" ? 5 : 0;
+  });
   EXPECT_EQ(ExitOf([&] { GetConfig(v); }).report, "Runtime error 005 at PutConfig.");
-  EXPECT_TRUE(folder.Names().empty());
+  EXPECT_FALSE(folder.Has("tempo.cfg"));
+  EXPECT_EQ(folder.Names().size(), 5u);
+  folder.Put("Oratel.vlo", "27 100 edited\r\n");
+  p.files.SetFault(nullptr);
+  GetConfig(v);
+  EXPECT_EQ(folder.Get("tempo.cfg"), kDefaults);
+  EXPECT_EQ(folder.Get("Oratel.vlo"), "27 100 edited\r\n");
 }
 
-TEST_F(SettingsTest, AFolderNamedLikeTheFileStopsTheProgram) {
-  std::filesystem::create_directory(folder / "tempo.cfg");
-  ProgramExit e = ExitOf([&] { GetConfig(v); });
-  EXPECT_EQ(e.status, 5);
-  EXPECT_EQ(e.report, "Runtime error 005 at PutConfig.");
+// What is wrong with a settings file that is there but is no file to read or
+// write, said in the report: the error number alone does not name the file.
+TEST_F(SettingsTest, ASettingsFileThatIsNoFileStopsWithAReportNamingIt) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    void (*call)(Varlo&);
+    const char* report;
+  } cases[] = {
+      {"a folder at the start", [&] { std::filesystem::create_directory(folder / "tempo.cfg"); },
+       GetConfig, "Runtime error 005 at GetConfig. tempo.cfg is a folder, not a file."},
+      {"a FIFO at the start", [&] { ASSERT_EQ(mkfifo((folder / "tempo.cfg").c_str(), 0644), 0); },
+       GetConfig, "Runtime error 005 at GetConfig. tempo.cfg is a pipe (FIFO), not a file."},
+      {"a link to nothing at the start",
+       [&] { std::filesystem::create_symlink("gone.cfg", folder / "tempo.cfg"); }, GetConfig,
+       "Runtime error 003 at GetConfig. tempo.cfg is a link to a file that does not exist."},
+      {"a folder at quit", [&] { std::filesystem::create_directory(folder / "TEMPO.CFG"); },
+       PutConfig, "Runtime error 005 at PutConfig. TEMPO.CFG is a folder, not a file."},
+      {"a FIFO at quit", [&] { ASSERT_EQ(mkfifo((folder / "tempo.cfg").c_str(), 0644), 0); },
+       PutConfig, "Runtime error 005 at PutConfig. tempo.cfg is a pipe (FIFO), not a file."},
+      {"read-only at quit",
+       [&] {
+         folder.Put("tempo.cfg", "30\r\n");
+         std::filesystem::permissions(folder / "tempo.cfg", std::filesystem::perms(0444));
+       },
+       PutConfig, "Runtime error 005 at PutConfig. tempo.cfg is read-only."},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : folder.Names()) std::filesystem::remove_all(folder / name);
+    c.make();
+    std::vector<std::string> before = folder.Names();
+    ProgramExit e = ExitOf([&] { c.call(v); });
+    EXPECT_EQ(e.report, c.report) << c.what;
+    EXPECT_EQ(e.status, c.report[16] - '0') << c.what;
+    EXPECT_EQ(folder.Names(), before) << c.what;
+  }
 }
 
 }  // namespace

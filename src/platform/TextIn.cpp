@@ -1,0 +1,197 @@
+// Reading: the integer, text and skip-line reads of the text files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/FileReasons.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
+
+namespace varlo {
+
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+// Accumulates one integer token byte by byte, so a token of any length is
+// judged without being stored.
+class IntToken {
+ public:
+  void Feed(char c) {
+    ++count_;
+    if (count_ == 1 && (c == '+' || c == '-')) {
+      sign_ = true;
+      negative_ = c == '-';
+      return;
+    }
+    if (c == '$' && !hex_ && count_ == (sign_ ? 2u : 1u)) {
+      hex_ = true;
+      return;
+    }
+    int d = Digit(c);
+    if (d < 0) {
+      bad_ = true;
+      return;
+    }
+    ++digits_;
+    magnitude_ = std::min<uint64_t>(magnitude_ * (hex_ ? 16 : 10) + d, kTooBig);
+  }
+  bool Result(int16_t& value) const {
+    if (bad_ || digits_ == 0) return false;
+    uint64_t limit = negative_ ? 2147483648ULL : 2147483647ULL;
+    if (magnitude_ > limit) return false;
+    auto m = static_cast<int64_t>(magnitude_);
+    value = Wrap16(negative_ ? -m : m);
+    return true;
+  }
+
+ private:
+  static constexpr uint64_t kTooBig = 1ULL << 40;
+  int Digit(char c) const {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (!hex_) return -1;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+  std::size_t count_ = 0;
+  std::size_t digits_ = 0;
+  uint64_t magnitude_ = 0;
+  bool sign_ = false;
+  bool negative_ = false;
+  bool hex_ = false;
+  bool bad_ = false;
+};
+
+}  // namespace
+
+bool ParseIntToken(std::string_view token, int16_t& value) {
+  IntToken t;
+  for (char c : token) t.Feed(c);
+  return t.Result(value);
+}
+
+// ---- TextIn
+
+TextIn::~TextIn() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void TextIn::Open(std::string_view name) {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  buf_.clear();
+  pos_ = 0;
+  ended_ = false;
+  if (files_.Pending()) return;
+  if (int f = files_.Inject(Files::Op::Open, name)) return files_.SetPending(f);
+  if (!ValidName(name)) return files_.SetPending(name.empty() ? kFileNotFound : kPathNotFound);
+  Files::Found found = files_.Find(name);
+  if (found.error) return files_.SetPending(found.error, found.why);
+  // Only here is a file missing: error 2 means that and nothing else.
+  if (found.entry.empty()) return files_.SetPending(kFileNotFound);
+  const std::string path = files_.PathOf(found.entry);
+  // Non-blocking, so that a FIFO of that name cannot hang the open.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    int err = errno;
+    struct stat link;
+    if (err == ENOENT && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+      return files_.SetPending(kPathNotFound,
+                               found.entry + " is a link to a file that does not exist");
+    return files_.SetPending(IoErrorFromErrno(err, false), WhyFailed(found.entry, err, false));
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return files_.SetPending(kAccessDenied, WhyNotAFile(found.entry, st.st_mode));
+  }
+  fd_ = fd;
+}
+
+bool TextIn::Fill() {
+  if (fd_ < 0) return false;
+  if (int f = files_.Inject(Files::Op::Read, {}, 0)) {
+    files_.SetPending(f);
+    return false;
+  }
+  buf_.resize(kChunk);
+  ssize_t n;
+  do n = ::read(fd_, buf_.data(), kChunk);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    files_.SetPending(IoErrorFromErrno(errno, false));
+    n = 0;
+  }
+  buf_.resize(static_cast<std::size_t>(n));
+  pos_ = 0;
+  return n > 0;
+}
+
+int TextIn::Peek() {
+  if (ended_) return -1;
+  if (pos_ >= buf_.size() && !Fill()) {
+    ended_ = true;
+    return -1;
+  }
+  auto c = static_cast<unsigned char>(buf_[pos_]);
+  if (c == 26) {
+    ended_ = true;
+    return -1;
+  }
+  return c;
+}
+
+int16_t TextIn::ReadInt() {
+  if (files_.Pending() || fd_ < 0) return 0;
+  int c;
+  while ((c = Peek()) >= 0 && c <= 32) Next();
+  if (c < 0) return 0;
+  IntToken token;
+  for (; (c = Peek()) > 32; Next()) token.Feed(static_cast<char>(c));
+  int16_t value = 0;
+  if (!token.Result(value)) {
+    files_.SetPending(kInvalidNumber);
+    return 0;
+  }
+  return value;
+}
+
+std::string TextIn::ReadText(std::size_t max) {
+  std::string out;
+  if (files_.Pending() || fd_ < 0) return out;
+  for (int c; out.size() < max && (c = Peek()) >= 0 && c != 13; Next())
+    out.push_back(static_cast<char>(c));
+  return out;
+}
+
+void TextIn::SkipLine() {
+  if (files_.Pending() || fd_ < 0) return;
+  for (int c; (c = Peek()) >= 0;) {
+    Next();
+    if (c == 13) {
+      if (Peek() == 10) Next();
+      return;
+    }
+  }
+}
+
+bool TextIn::Eof() {
+  if (files_.Pending() || fd_ < 0) return true;
+  return Peek() < 0;
+}
+
+void TextIn::Close() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  if (files_.Pending()) return;
+  if (int f = files_.Inject(Files::Op::Close, {}, 0)) files_.SetPending(f);
+}
+
+}  // namespace varlo

@@ -1,0 +1,211 @@
+// Writing: every file goes to a temporary file beside the one it replaces,
+// flushed to disk, and is renamed over it only when complete.
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/FileReasons.h"
+#include "platform/Files.h"
+
+namespace varlo {
+
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new ".varlo-XXXXXX" in `folder`, created exclusively with `mode` (the
+// kernel takes the umask off), so it never collides with a file or with a
+// temporary left by a save that was killed.
+int OpenTemporary(const std::string& folder, mode_t mode, std::string& path) {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6];
+    if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+      auto ticks =
+          static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+      for (unsigned char& r : random) r = static_cast<unsigned char>((ticks >>= 5) + attempt);
+    }
+    path = folder + "/.varlo-";
+    for (unsigned char r : random) path += kChars[r % (sizeof kChars - 1)];
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// After a rename only a flushed folder keeps the new name across a crash. A
+// folder that cannot be opened for it, or a file system that cannot flush
+// folders, leaves nothing more to do.
+int SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  int err = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+  ::close(fd);
+  return err;
+}
+
+}  // namespace
+
+TextOut::~TextOut() {
+  Abandon();
+}
+
+void TextOut::Abandon() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(tmpPath_.c_str());
+  fd_ = -1;
+  buf_.clear();
+}
+
+void TextOut::Create(std::string_view name) {
+  Abandon();
+  if (files_.Pending()) return;
+  name_ = std::string(name);
+  written_ = 0;
+  variantPath_.clear();
+  if (int f = files_.Inject(Files::Op::Create, name)) return files_.SetPending(f);
+  if (!ValidName(name)) return files_.SetPending(kPathNotFound);
+  Files::Found found = files_.Find(name);
+  if (found.error) return files_.SetPending(found.error, found.why);
+  if (found.entry.empty()) {
+    targetPath_ = files_.PathOf(name);
+    int fd = OpenTemporary(files_.Folder(), 0666, tmpPath_);
+    if (fd < 0)
+      return files_.SetPending(IoErrorFromErrno(errno, true), WhyFailed(name, errno, true));
+    fd_ = fd;
+    return;
+  }
+
+  const std::string& entry = found.entry;
+  targetPath_ = files_.PathOf(entry);
+  struct stat lst {};
+  if (lstat(targetPath_.c_str(), &lst) != 0)
+    return files_.SetPending(IoErrorFromErrno(errno, true), WhyFailed(entry, errno, true));
+  struct stat st = lst;
+  if (S_ISLNK(lst.st_mode)) {
+    // The link stays: its target is what gets replaced, in its own folder.
+    char* real = realpath(targetPath_.c_str(), nullptr);
+    if (!real) {
+      if (errno == ENOENT)
+        return files_.SetPending(kPathNotFound, entry + " is a link to a file that does not exist");
+      return files_.SetPending(IoErrorFromErrno(errno, true), WhyFailed(entry, errno, true));
+    }
+    targetPath_ = real;
+    std::free(real);
+    if (stat(targetPath_.c_str(), &st) != 0)
+      return files_.SetPending(IoErrorFromErrno(errno, true), WhyFailed(entry, errno, true));
+  }
+  if (!S_ISREG(st.st_mode)) return files_.SetPending(kAccessDenied, WhyNotAFile(entry, st.st_mode));
+  // Read-only means no write bit at all, and holds for root as well.
+  if ((st.st_mode & 0222) == 0) return files_.SetPending(kAccessDenied, entry + " is read-only");
+  // The real user's right to write, not only the owner's bit.
+  if (access(targetPath_.c_str(), W_OK) != 0)
+    return files_.SetPending(IoErrorFromErrno(errno, true), WhyFailed(entry, errno, true));
+  if (!S_ISLNK(lst.st_mode) && entry != name) {
+    // A case variant is replaced by the file under the name as typed.
+    variantPath_ = targetPath_;
+    variantDev_ = st.st_dev;
+    variantIno_ = st.st_ino;
+    targetPath_ = files_.PathOf(name);
+  }
+
+  int fd = OpenTemporary(FolderOf(targetPath_), 0600, tmpPath_);
+  if (fd < 0)
+    return files_.SetPending(IoErrorFromErrno(errno, true), WhyFailed(entry, errno, true));
+  // Root saving a user's song leaves it the user's; anyone else keeps at
+  // least the group where it is theirs to give. The owner is set before the
+  // mode, since a change of owner clears set-id bits.
+  if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+    // Neither is the user's to give: the file is the user's own.
+  }
+  // Set-id bits never come back on a file the program wrote.
+  if (fchmod(fd, st.st_mode & 01777) != 0) {
+    // The temporary file's 0600 stays: never more open than the old file.
+  }
+  fd_ = fd;
+}
+
+void TextOut::Write(std::string_view bytes) {
+  if (files_.Pending() || fd_ < 0) return;
+  if (int f = files_.Inject(Files::Op::Write, name_, written_)) return files_.SetPending(f);
+  buf_.append(bytes);
+  written_ += bytes.size();
+  if (buf_.size() >= kChunk) FlushBuffer();
+}
+
+void TextOut::WriteInt(long v) {
+  Write(std::to_string(v));
+}
+
+void TextOut::WriteLn() {
+  Write("\r\n");
+}
+
+void TextOut::FlushBuffer() {
+  std::size_t done = 0;
+  while (done < buf_.size()) {
+    ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      files_.SetPending(n < 0 ? IoErrorFromErrno(errno, true) : kDiskWriteError);
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  buf_.clear();
+}
+
+void TextOut::Close() {
+  if (fd_ < 0) return;
+  if (!files_.Pending()) FlushBuffer();
+  if (!files_.Pending())
+    if (int f = files_.Inject(Files::Op::Close, name_, written_)) files_.SetPending(f);
+  if (!files_.Pending()) {
+    if (int f = files_.Inject(Files::Op::Sync, name_, written_)) {
+      files_.SetPending(f);
+    } else if (::fsync(fd_) != 0) {
+      files_.SetPending(IoErrorFromErrno(errno, true));
+    }
+  }
+  if (files_.Pending()) return Abandon();
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    files_.SetPending(IoErrorFromErrno(errno, true));
+    ::unlink(tmpPath_.c_str());
+    return;
+  }
+  if (::rename(tmpPath_.c_str(), targetPath_.c_str()) != 0) {
+    files_.SetPending(IoErrorFromErrno(errno, true));
+    ::unlink(tmpPath_.c_str());
+    return;
+  }
+  // The one case variant it replaces goes, and only if it is still that file.
+  struct stat st;
+  if (!variantPath_.empty() && lstat(variantPath_.c_str(), &st) == 0 && st.st_dev == variantDev_ &&
+      st.st_ino == variantIno_)
+    ::unlink(variantPath_.c_str());
+  // The new file is in place; a folder that cannot be flushed still makes the
+  // write a failed one, since it may not survive a crash.
+  if (int f = files_.Inject(Files::Op::Sync, name_, UINT64_MAX)) {
+    files_.SetPending(f);
+  } else if (int err = SyncFolder(FolderOf(targetPath_))) {
+    files_.SetPending(IoErrorFromErrno(err, true));
+  }
+}
+
+}  // namespace varlo
