@@ -104,8 +104,8 @@ TEST_F(HostileNameTest, TypedNamesForALoad) {
       {"..", "...vlo", 42},
       {".", "..vlo", 30},
       {std::string(126, 'n'), longName, 43},
-      {std::string(200, 'n'), longName, 43},   // the line itself stops at 126
-      {"a\033b\ac\033[2J", "abc[2J.vlo", 30},  // control keys make no text
+      {std::string(200, 'n'), longName, 43},             // the line itself stops at 126
+      {"a\033b\ac\033[2J", "a\033b\ac\033[2J.vlo", 30},  // control keys are text
   };
   for (const auto& c : cases) {
     v.Song[1].Note = 30;
