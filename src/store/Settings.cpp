@@ -46,6 +46,8 @@ void GetConfig(Varlo& v) {
   v.QuarterNote = ReadSetting(v, file);
   file.Close();
   v.files().Check("GetConfig");
+  v.ConfigTempo = v.Tempo;
+  v.ConfigInterNote = v.InterNote;
 }
 
 void PutConfig(Varlo& v) {
@@ -59,6 +61,8 @@ void PutConfig(Varlo& v) {
   WriteLine(v, file, "Encode Flats as the Sharp of the next lower note.");
   file.Close();
   v.files().Check("PutConfig");
+  v.ConfigTempo = v.Tempo;
+  v.ConfigInterNote = v.InterNote;
 }
 
 }  // namespace varlo

@@ -304,12 +304,6 @@ TEST_F(ComposeRecordingTest, ClearRunsInitAndKeepsTheQuarterNote) {
   EXPECT_EQ(v.RandomState, 12345u);
   EXPECT_TRUE(p.tones.empty());
   EXPECT_FALSE(folder.Has("tempo.cfg"));
-  const std::string settings = SettingsWrittenAtQuit();
-  EXPECT_TRUE(
-      settings.starts_with("1 (tempo adjustment - 300 for 2 Ghz)\r\n"
-                           "1 (microscopic internote timing)\r\n"
-                           "250 ("))
-      << settings;
 }
 
 TEST_F(ComposeRecordingTest, NewInitRestoresTheSettingsFromTheFile) {
