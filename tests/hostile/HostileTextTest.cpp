@@ -128,7 +128,8 @@ TEST_F(HostileNameTest, TypedNamesForALoad) {
 }
 
 // The saves: a name that would write outside the folder or into a folder
-// below it fails with the message; the folders stay as they were.
+// below it, or one cut into its extension, fails with the message; the
+// folders stay as they were.
 TEST_F(HostileNameTest, TypedNamesForASave) {
   root.Put("x.vlo", "40 400 outside\r\n");
   const auto before = Files();
@@ -140,6 +141,7 @@ TEST_F(HostileNameTest, TypedNamesForASave) {
       {"sub/x", "sub/x.vlo"},
       {"/vh-probe", "/vh-probe.vlo"},  // the saves keep a leading slash
       {"/", "/.vlo"},
+      {std::string(21, 'n'), std::string(20, 'n')},
   };
   for (const auto& c : refused) {
     for (void (*save)(Varlo&) : {SaveSong, SaveSongReversed, SaveSongEvenOdd}) {
@@ -155,13 +157,12 @@ TEST_F(HostileNameTest, TypedNamesForASave) {
   }
   EXPECT_FALSE(fs::exists("/vh-probe.vlo"));
 
-  // ".." and a long name are plain names in the folder.
+  // ".." is a plain name in the folder.
   const struct {
     std::string typed;
     std::string file;
   } written[] = {
       {"..", "...vlo"},
-      {std::string(126, 'n'), std::string(20, 'n')},
   };
   for (const auto& c : written) {
     p.Type(c.typed + "\r");
