@@ -103,11 +103,13 @@ void NewQuarter(Varlo& v) {
 // the next start.
 void Clear(Varlo& v) {
   init(v);
+  v.Unsaved = false;  // the song is given up on purpose
 }
 
 void NewInit(Varlo& v) {
   Beep(v, {kInitHigh, kInitLow, kInitHigh, kInitLow, kInitHigh, kInitLow});
   init(v);
+  v.Unsaved = false;  // the song is given up on purpose
   GetConfig(v);
 }
 

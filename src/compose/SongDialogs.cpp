@@ -40,6 +40,8 @@ void SaveInOrder(Varlo& v, SlotOrder order) {
     c.WriteLn();
     // The stave is drawn again as soon as the command returns.
     v.platform.HoldMessage(kMessageMs);
+  } else {
+    v.Unsaved = false;
   }
   v.Pitch = 1;
 }
@@ -90,6 +92,7 @@ void ReadSong(Varlo& v) {
     return;
   }
   v.SongName = name;
+  v.Unsaved = false;
   DrawStave(v);
 }
 

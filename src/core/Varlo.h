@@ -42,6 +42,9 @@ struct Varlo {
   int16_t ConfigInterNote = 100;
 
   FixedText<20> SongName;
+  // The song has changes no save has written; a run that ends otherwise than
+  // by Q then keeps it in a rescue file.
+  bool Unsaved = false;
   FixedText<255> Marker;
   int16_t MarkerRow = 2;
 

@@ -147,12 +147,14 @@ TEST_F(SongSaveTest, ANameCutIntoItsExtensionIsRefused) {
   for (const Case& c : cases) {
     for (const Variant& s : kSaves) {
       NumberedSong(1);
+      v.Unsaved = true;
       p.holds.clear();
       SaveAs(s.save, c.typed);
       EXPECT_EQ(v.SongName, c.name) << c.typed;
       EXPECT_EQ(p.console.RowTrimmed(2), "Error in Making File " + c.name) << c.typed;
       ASSERT_EQ(p.holds.size(), 1u) << c.typed;
       EXPECT_EQ(p.holds[0].rows[1], "Error in Making File " + c.name) << c.typed;
+      EXPECT_TRUE(v.Unsaved) << c.typed;
       EXPECT_EQ(v.Pitch, 1) << c.typed;
     }
   }

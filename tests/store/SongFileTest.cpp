@@ -295,6 +295,7 @@ TEST_F(SongFileTest, ReadSongOfABadFileSaysWhereAndKeepsTheSong) {
     v.NotePos = 5;
     v.Pitch = 17;
     v.SongName = "mine.vlo";
+    v.Unsaved = true;
     p.holds.clear();
     p.files.SetFault(c.fault);
     p.Type("bad\r");
@@ -314,6 +315,7 @@ TEST_F(SongFileTest, ReadSongOfABadFileSaysWhereAndKeepsTheSong) {
     EXPECT_EQ(v.NotePos, 5) << c.what;
     EXPECT_EQ(v.Pitch, 17) << c.what;
     EXPECT_EQ(v.SongName, "mine.vlo") << c.what;
+    EXPECT_TRUE(v.Unsaved) << c.what;
     EXPECT_EQ(p.files.Pending(), 0) << c.what;
   }
 }
