@@ -228,6 +228,9 @@ TEST_F(SongSaveTest, AReadOnlyFileIsNotReplaced) {
   NumberedSong(2);
   SaveAs(SaveSongEvenOdd, "ro");
   EXPECT_EQ(p.console.RowTrimmed(2), "Error in Making File ro.vlo");
+  ASSERT_EQ(p.holds.size(), 1u);
+  EXPECT_GE(p.holds[0].ms, 2000);
+  EXPECT_EQ(p.holds[0].rows[1], "Error in Making File ro.vlo");
   EXPECT_EQ(folder.Get("ro.vlo"), "old");
 }
 
