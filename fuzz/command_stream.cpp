@@ -69,7 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The exit scroll may use up the budget; otherwise it ends with status 0.
     Require(!exit || exit->status == 0, "the quit did not end with status 0");
   } else {
-    RequireInvalidNumber(exit);
+    // A typo at a prompt or a song file that does not read is said, and
+    // the session goes on: no key ends the program but Q.
+    Require(!exit, "the keys ended the program otherwise than by Q");
   }
   Require(!folder.HasStrayTemporary(), "a write left its temporary file");
   return 0;

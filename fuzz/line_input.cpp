@@ -21,7 +21,10 @@ std::vector<std::string> TypedLines(std::string_view keys) {
       lines.push_back(ReadLine(p));
       const std::string& line = lines.back();
       Require(line.size() <= kMaxLine, "a typed line of more than 126 characters");
-      for (char c : line) Require(static_cast<uint8_t>(c) >= 32, "a control byte in a typed line");
+      // Control bytes are text; the editing keys and the key prefix never are.
+      for (char c : line)
+        Require(c != '\0' && c != '\b' && c != '\n' && c != '\r' && c != '\x7f',
+                "an editing key or a key prefix in a typed line");
       const Console& c = p.console;
       Require(c.CursorCol() == 1, "a typed line did not end at column 1");
       Require(c.CursorRow() >= 1 && c.CursorRow() <= Console::kRows, "cursor off the screen");

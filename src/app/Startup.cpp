@@ -29,7 +29,15 @@ void Callexit(Varlo& v) {
   };
   v.platform.ToneOff();
   v.console().ClearScreen();
+  // Tempo and InterNote go back as the file gave them, since "-" sets them
+  // for this session only; QuarterNote as held ("n" sets it on purpose). The
+  // scroll below still runs at the session's Tempo.
+  const int16_t tempo = v.Tempo, interNote = v.InterNote;
+  v.Tempo = v.ConfigTempo;
+  v.InterNote = v.ConfigInterNote;
   PutConfig(v);
+  v.Tempo = tempo;
+  v.InterNote = interNote;
   for (const char* line : kExitText) {
     v.console().Write(line);
     v.console().WriteLn();

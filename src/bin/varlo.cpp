@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/Rescue.h"
 #include "app/Startup.h"
 #include "platform/ProgramExit.h"
 #include "platform/real/RealPlatform.h"
@@ -26,11 +27,22 @@ int main(int argc, char** argv) {
     // Not a run-time error of the program's own: still give the terminal back.
     exit = varlo::ProgramExit{70, std::string("varlo: internal error: ") + e.what(), true};
   }
+  // Only Q ends the run with 0; any other end (a signal, 128 + its number, or
+  // a run-time error) keeps a song with unsaved changes first.
+  std::string rescue;
+  if (exit.status != 0) {
+    try {
+      rescue = varlo::KeepUnsavedSong(v);
+    } catch (const std::exception& e) {
+      rescue = std::string("varlo: the unsaved song could not be kept: ") + e.what();
+    }
+  }
   if (!exit.report.empty() && !exit.reportShown) {
     platform.console.Write(exit.report);
     platform.console.WriteLn();
   }
   platform.Shutdown();
   if (!exit.report.empty()) std::fprintf(stderr, "%s\n", exit.report.c_str());
+  if (!rescue.empty()) std::fprintf(stderr, "%s\n", rescue.c_str());
   return exit.status;
 }

@@ -3,7 +3,6 @@
 #include "compose/Beep.h"
 #include "core/Init.h"
 #include "platform/Keyboard.h"
-#include "platform/ProgramExit.h"
 #include "store/Settings.h"
 
 namespace varlo {
@@ -29,11 +28,35 @@ void Advance(Varlo& v) {
   if (v.NotePos > v.SongLength) v.SongLength = v.NotePos;
 }
 
-int16_t Ask(Varlo& v, std::string_view prompt, std::string_view place) {
-  v.console().Write(prompt);
-  std::optional<int16_t> answer = ReadIntAnswer(v.platform);
-  if (!answer) throw RunError(kInvalidNumber, place);
-  return *answer;
+// How long the word on a typo stays on the screen, in real time.
+constexpr int kTypoMs = 2000;
+
+// Puts `saved` back on the screen. Its version is moved past the screen's
+// own, so that the terminal never takes it for a frame it has shown.
+void PutBack(Console& screen, const Console& saved) {
+  Console back = saved;
+  const int col = back.CursorCol(), row = back.CursorRow();
+  while (back.Version() <= screen.Version()) {
+    back.GotoCell(1, 1);
+    back.WriteLn();
+  }
+  back.GotoCell(col, row);
+  screen = back;
+}
+
+// Asks until the answer is a number: a typo is said, held on the screen,
+// and the question is asked again on the screen as it was.
+int16_t Ask(Varlo& v, std::string_view prompt) {
+  Console& c = v.console();
+  const Console before = c;
+  for (;;) {
+    c.Write(prompt);
+    if (std::optional<int16_t> answer = ReadIntAnswer(v.platform)) return *answer;
+    c.Write(prompt.substr(0, prompt.find_first_not_of(' ')));
+    c.Write("Not a number: type digits, then Enter.");
+    v.platform.HoldMessage(kTypoMs);
+    PutBack(c, before);
+  }
 }
 
 }  // namespace
@@ -59,7 +82,7 @@ void DeleteNote(Varlo& v) {
 void Rest(Varlo& v) {
   SongSlot* slot = v.Slot(v.NotePos);
   if (slot) slot->Note = 0;
-  int16_t duration = Ask(v, "                        Rest Duration? 100-800", "Rest");
+  int16_t duration = Ask(v, "                        Rest Duration? 100-800");
   if (slot) slot->Duration = duration;
   Advance(v);
 }
@@ -67,24 +90,26 @@ void Rest(Varlo& v) {
 void TimeNote(Varlo& v) {
   Beep(v, {kBackHigh, kBackLow});
   StepBack(v);
-  int16_t duration = Ask(v, "                            Duration? 1/8=200 W=1600", "TimeNote");
+  int16_t duration = Ask(v, "                            Duration? 1/8=200 W=1600");
   if (SongSlot* slot = v.Slot(v.NotePos)) slot->Duration = duration;
   Advance(v);
 }
 
 void NewQuarter(Varlo& v) {
-  v.QuarterNote = Ask(v, "                      NEW MELODY NOTE DURATION  400", "NewQuarter");
+  v.QuarterNote = Ask(v, "                      NEW MELODY NOTE DURATION  400");
 }
 
 // Tempo and InterNote stay at the 1 that init gives them until NewInit or
 // the next start.
 void Clear(Varlo& v) {
   init(v);
+  v.Unsaved = false;  // the song is given up on purpose
 }
 
 void NewInit(Varlo& v) {
   Beep(v, {kInitHigh, kInitLow, kInitHigh, kInitLow, kInitHigh, kInitLow});
   init(v);
+  v.Unsaved = false;  // the song is given up on purpose
   GetConfig(v);
 }
 

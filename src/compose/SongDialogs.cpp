@@ -1,5 +1,7 @@
 #include "compose/SongDialogs.h"
 
+#include <string>
+
 #include "display/Stave.h"
 #include "platform/Keyboard.h"
 #include "store/SongFile.h"
@@ -8,6 +10,11 @@ namespace varlo {
 
 namespace {
 
+// How long a message that must be read stays on the screen, in real time.
+constexpr int kMessageMs = 2000;
+
+constexpr std::string_view kExtension = ".vlo";
+
 // Prompts for the name, writes the slots in `order` and reports a file that
 // could not be made. The store is left as it was.
 void SaveInOrder(Varlo& v, SlotOrder order) {
@@ -15,16 +22,26 @@ void SaveInOrder(Varlo& v, SlotOrder order) {
   c.ClearScreen();
   c.Write("Eight Character Song name without extension :");
   v.SongName = ReadLine(v.platform);
-  v.SongName = v.SongName.str() + ".vlo";
+  v.SongName = v.SongName.str() + std::string(kExtension);
 
-  TextOut file(v.files());
-  file.Create(v.SongName);
-  WriteSlots(v, file, order);
-  file.Close();
-  if (v.files().TakeIoError() != 0) {
+  // A name cut into its extension would save over another song that
+  // shares its first characters.
+  bool failed = !v.SongName.str().ends_with(kExtension);
+  if (!failed) {
+    TextOut file(v.files());
+    file.Create(v.SongName);
+    WriteSlots(v, file, order);
+    file.Close();
+    failed = v.files().TakeIoError() != 0;
+  }
+  if (failed) {
     c.Write("Error in Making File ");
     c.Write(v.SongName);
     c.WriteLn();
+    // The stave is drawn again as soon as the command returns.
+    v.platform.HoldMessage(kMessageMs);
+  } else {
+    v.Unsaved = false;
   }
   v.Pitch = 1;
 }
@@ -37,25 +54,45 @@ void ReadSong(Varlo& v) {
   c.Write("Reading Song from Disk");
   c.WriteLn();
   c.Write("Eight Character Name of Song File (Without .vlo extension) :");
-  v.SongName = ReadLine(v.platform);
+  // SongName takes the name only once the song is in: a file that does not
+  // read leaves everything as it was.
+  FixedText<20> name(ReadLine(v.platform));
   // A leading slash keeps the seven characters after it.
-  if (!v.SongName.empty() && v.SongName[0] == '/') v.SongName = v.SongName.str().substr(1, 7);
-  v.SongName = v.SongName.str() + ".vlo";
+  if (!name.empty() && name[0] == '/') name = name.str().substr(1, 7);
+  name = name.str() + std::string(kExtension);
 
   TextIn file(v.files());
-  file.Open(v.SongName);
+  file.Open(name);
   if (v.files().TakeIoError() != 0) {
     c.ClearScreen();
     c.Write("Can't find Song File named ");
-    c.Write(v.SongName);
+    c.Write(name);
     c.Write(" !!!!!!!!!!");
     c.WriteLn();
     c.WriteLn();
     v.SongName = "Not Found!";
-    v.platform.Wait(2000);
+    v.platform.HoldMessage(kMessageMs);
     return;
   }
-  LoadSlots(v, file);
+  if (std::optional<LoadFailure> failure = TryLoadSlots(v, file, name)) {
+    c.ClearScreen();
+    c.Write("Can't read Song File named ");
+    c.Write(name);
+    if (failure->error == kInvalidNumber) {
+      c.Write(": no number in line ");
+    } else {
+      c.Write(": error " + std::to_string(failure->error) + " in line ");
+    }
+    c.WriteInt(failure->line);
+    c.WriteLn();
+    c.WriteLn();
+    c.Write("The song is as it was.");
+    c.WriteLn();
+    v.platform.HoldMessage(kMessageMs);
+    return;
+  }
+  v.SongName = name;
+  v.Unsaved = false;
   DrawStave(v);
 }
 

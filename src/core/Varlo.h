@@ -36,8 +36,15 @@ struct Varlo {
   int16_t Tempo = 30;
   int16_t InterNote = 100;
   int16_t QuarterNote = 400;
+  // Tempo and InterNote as last read from or written to the settings file:
+  // what the quit writes back, so that "-" lasts only for its session.
+  int16_t ConfigTempo = 30;
+  int16_t ConfigInterNote = 100;
 
   FixedText<20> SongName;
+  // The song has changes no save has written; a run that ends otherwise than
+  // by Q then keeps it in a rescue file.
+  bool Unsaved = false;
   FixedText<255> Marker;
   int16_t MarkerRow = 2;
 

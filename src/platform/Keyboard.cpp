@@ -38,7 +38,9 @@ std::string ReadLine(Platform& p) {
         line.pop_back();
         EraseLastEcho(p.console);
       }
-    } else if (k >= 32 && line.size() < kMaxLine) {
+    } else if (line.size() < kMaxLine) {
+      // Every other byte is text, control bytes included: the console shows
+      // each as its glyph, and the readers of the line decide what it means.
       line.push_back(static_cast<char>(k));
       p.console.WriteChar(k);
     }

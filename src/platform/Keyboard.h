@@ -13,12 +13,15 @@ namespace varlo {
 
 constexpr std::size_t kMaxLine = 126;
 
-// One line: typed characters echoed at the cursor, Backspace deletes, Enter
-// ends it and moves the cursor to the next row. At most 126 characters.
+// One line: typed characters echoed at the cursor, Backspace (8 or 127)
+// deletes, Enter (13 or 10) ends it and moves the cursor to the next row.
+// Every other character is text, control bytes 1 to 31 included; a key
+// without a character types nothing. At most 126 characters.
 std::string ReadLine(Platform& p);
 
 // Reads an integer answer: blanks and whole blank lines are passed over, the
-// first token is the number, the rest of its line is dropped. Nothing when
+// first token is the number, ended by a blank or a control byte, and the
+// rest of its line is dropped. Nothing when
 // the token is not a number: what follows is the caller's rule.
 std::optional<int16_t> ReadIntAnswer(Platform& p);
 

@@ -64,6 +64,8 @@ void GetConfig(Varlo& v) {
   v.QuarterNote = ReadSetting(v, file);
   file.Close();
   Check(v, "GetConfig");
+  v.ConfigTempo = v.Tempo;
+  v.ConfigInterNote = v.InterNote;
 }
 
 void PutConfig(Varlo& v) {
@@ -77,6 +79,8 @@ void PutConfig(Varlo& v) {
   WriteLine(v, file, "Encode Flats as the Sharp of the next lower note.");
   file.Close();
   Check(v, "PutConfig");
+  v.ConfigTempo = v.Tempo;
+  v.ConfigInterNote = v.InterNote;
 }
 
 }  // namespace varlo

@@ -1,8 +1,10 @@
 #include "store/SongFile.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/SongStore.h"
+#include "platform/ProgramExit.h"
 
 namespace varlo {
 
@@ -12,29 +14,118 @@ namespace {
 // read into.
 constexpr int16_t kLoadCap = kSlots;
 
-}  // namespace
+// What reading was doing when it failed.
+enum class Field { kNote, kDuration, kRestOfLine, kClose };
 
-void LoadSlots(Varlo& v, TextIn& file) {
-  v.Pitch = 1;
+struct ReadFailure {
+  int error;
+  int slot;
+  Field field;
+};
+
+// The song a load builds before it is taken into the store.
+struct LoadedSong {
+  std::array<SongSlot, kSlots + 1> Song;
+  int16_t count = 1;  // the lines read + 1
+};
+
+// The read loop of both loads, on a copy of the store.
+std::optional<ReadFailure> ReadSlots(Files& files, TextIn& file, LoadedSong& out) {
+  int16_t n = 1;
   for (;;) {
-    SongSlot& slot = v.Song[v.Pitch];
+    SongSlot& slot = out.Song[n];
     slot.Note = file.ReadInt();
+    if (int e = files.TakeIoError()) return ReadFailure{e, n, Field::kNote};
     slot.Duration = file.ReadInt();
+    if (int e = files.TakeIoError()) return ReadFailure{e, n, Field::kDuration};
     slot.Syllable = file.ReadText(SyllableText::kMax);
     file.SkipLine();
-    v.files().Check("LoadSlots");
-    ++v.Pitch;
+    ++n;
     bool ended = file.Eof();
-    v.files().Check("LoadSlots");
-    if (ended || v.Pitch == kLoadCap) break;
+    if (int e = files.TakeIoError()) return ReadFailure{e, n - 1, Field::kRestOfLine};
+    if (ended || n == kLoadCap) break;
   }
   file.Close();
-  v.files().Check("LoadSlots");
+  if (int e = files.TakeIoError()) return ReadFailure{e, n - 1, Field::kClose};
+  out.count = n;
+  return std::nullopt;
+}
+
+void Commit(Varlo& v, const LoadedSong& song) {
+  v.Song = song.Song;
+  v.Pitch = song.count;
   if (v.Pitch < kLoadCap) ResetSlots(v, v.Pitch);
   v.NotePos = v.Pitch;
   v.SongLength = v.Pitch;
 }
 
+// The line ends from here to the end of the text: CR LF, a lone CR and a lone
+// LF each end one line, as an editor shows them. Stops at a read error.
+int CountLineEnds(TextIn& in) {
+  constexpr std::size_t kPiece = 4096;
+  int ends = 0;
+  for (;;) {
+    std::string piece = in.ReadText(kPiece);
+    ends += static_cast<int>(std::count(piece.begin(), piece.end(), '\n'));
+    if (piece.size() == kPiece) continue;
+    if (in.Eof()) return ends;
+    in.SkipLine();  // a CR, and the LF after it
+    ++ends;
+  }
+}
+
+// The line of the file where `failure` stood. The reader does not count
+// lines, so the file is read again by the same rules up to the token that
+// failed, and the line ends after it are taken from those of the whole file.
+int FailureLine(Files& files, std::string_view name, const ReadFailure& failure) {
+  TextIn whole(files);
+  whole.Open(name);
+  const int total = CountLineEnds(whole);
+  files.TakeIoError();
+  if (failure.error != kInvalidNumber) return total + 1;  // where the reading stopped
+
+  TextIn again(files);
+  again.Open(name);
+  for (int n = 1; n < failure.slot; ++n) {
+    again.ReadInt();
+    again.ReadInt();
+    again.ReadText(SyllableText::kMax);
+    again.SkipLine();
+  }
+  if (failure.field == Field::kDuration) again.ReadInt();
+  // Past the blanks and line ends before the token, and into the token.
+  while (!again.Eof()) {
+    std::string b = again.ReadText(1);
+    if (b.empty()) {
+      again.SkipLine();
+    } else if (static_cast<uint8_t>(b[0]) > 32) {
+      break;
+    }
+  }
+  const int after = CountLineEnds(again);
+  files.TakeIoError();
+  return std::max(1, total - after + 1);
+}
+
+}  // namespace
+
+void LoadSlots(Varlo& v, TextIn& file) {
+  LoadedSong song{v.Song};
+  if (std::optional<ReadFailure> failure = ReadSlots(v.files(), file, song)) {
+    throw RunError(failure->error, "LoadSlots");
+  }
+  Commit(v, song);
+}
+
+std::optional<LoadFailure> TryLoadSlots(Varlo& v, TextIn& file, std::string_view name) {
+  LoadedSong song{v.Song};
+  if (std::optional<ReadFailure> failure = ReadSlots(v.files(), file, song)) {
+    file.Close();
+    return LoadFailure{failure->error, FailureLine(v.files(), name, *failure)};
+  }
+  Commit(v, song);
+  return std::nullopt;
+}
 void StartupLoad(Varlo& v) {
   v.SongName = "oratel.vlo";
   TextIn file(v.files());

@@ -2,6 +2,9 @@
 // written form of the slots.
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "core/Varlo.h"
 #include "platform/Files.h"
 
@@ -9,7 +12,19 @@ namespace varlo {
 
 // Reads up to 499 lines of the open file into slots 1.., closes it, resets
 // the rest and leaves NotePos, SongLength and Pitch at the lines read + 1.
+// A read error stops the program; the store is then as it was.
 void LoadSlots(Varlo& v, TextIn& file);
+
+// Why a load did not take: the error number, and the line of the file
+// (from 1) where reading stopped.
+struct LoadFailure {
+  int error;
+  int line;
+};
+// LoadSlots on the open file `name`, without stopping the program: the
+// store, NotePos, SongLength and Pitch change only when the whole file was
+// read; otherwise they stay as they were and the failure is given back.
+std::optional<LoadFailure> TryLoadSlots(Varlo& v, TextIn& file, std::string_view name);
 // SongName "oratel.vlo", opened checked and loaded.
 void StartupLoad(Varlo& v);
 // One slot as "Note Duration Syllable" and CR LF.

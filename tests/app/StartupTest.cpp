@@ -132,5 +132,37 @@ TEST_F(StartupTest, LetterInStartSongStopsWithError106) {
   EXPECT_EQ(e.report, "Runtime error 106 at LoadSlots.");
 }
 
+// "-" sets Tempo and InterNote to 1 for the session only: the quit writes
+// them back as the settings file gave them, and QuarterNote as held.
+TEST_F(StartupTest, TheQuitWritesTheSettingsTheFileGave) {
+  const struct {
+    const char* keys;
+    int tempo, interNote, quarterNote;  // written at the quit
+    int16_t tempoAtQuit;                // the session's, which the exit scroll runs at
+  } cases[] = {
+      {"q", 45, 77, 333, 45},
+      {"-q", 45, 77, 333, 1},
+      {"-n250\rq", 45, 77, 250, 1},
+      {"n250\r-Iq", 45, 77, 333, 45},  // I reads the file again
+  };
+  for (const auto& c : cases) {
+    FakePlatform f;
+    Varlo w{f};
+    f.files.SetFolder(folder.path());
+    folder.Put("tempo.cfg", "45 (tempo)\r\n77 (internote)\r\n333 (quarter)\r\n");
+    folder.Put("oratel.vlo", "27 1 la\r\n");
+    f.Type("`xy");
+    f.Type(c.keys);
+    ProgramExit e = test::ExitOf([&] { RunVarlo(w); });
+    EXPECT_EQ(e.status, 0) << c.keys;
+    const std::string want = std::to_string(c.tempo) + " (tempo adjustment - 300 for 2 Ghz)\r\n" +
+                             std::to_string(c.interNote) + " (microscopic internote timing)\r\n" +
+                             std::to_string(c.quarterNote) + " (400 is";
+    EXPECT_TRUE(folder.Get("tempo.cfg").starts_with(want)) << c.keys << "\n"
+                                                           << folder.Get("tempo.cfg");
+    EXPECT_EQ(w.Tempo, c.tempoAtQuit) << c.keys;
+  }
+}
+
 }  // namespace
 }  // namespace varlo

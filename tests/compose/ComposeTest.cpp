@@ -150,5 +150,59 @@ TEST_F(ComposeTest, FileCodesSaveAndLoad) {
   EXPECT_EQ(p.KeysLeft(), 0u);
 }
 
+// The song has unsaved changes after every command that changes a slot or
+// SongLength, until a save or a load works or the song is given up.
+TEST_F(ComposeTest, WhichCommandsLeaveTheSongUnsaved) {
+  enum Effect { kMarks, kClears, kKeeps };
+  struct Case {
+    int16_t code;
+    const char* typed;  // the answer to its prompt
+    Effect effect;
+  } cases[] = {
+      {1, "", kMarks},         {2, "", kMarks},        {3, "300\r", kMarks},
+      {26, "300\r", kMarks},   {8, "", kMarks},        {9, "", kMarks},
+      {11, "", kMarks},        {12, "", kMarks},       {13, "", kMarks},
+      {14, "", kMarks},        {15, "", kMarks},       {16, "", kMarks},
+      {17, "", kMarks},        {18, "", kMarks},       {19, "", kMarks},
+      {20, "", kMarks},        {21, "", kMarks},       {24, "", kMarks},
+      {25, "", kMarks},        {5, "kept\r", kClears}, {22, "kept\r", kClears},
+      {23, "kept\r", kClears}, {6, "kept\r", kClears}, {7, "", kClears},
+      {28, "", kClears},       {27, "300\r", kKeeps},  {4, "x", kKeeps},
+  };
+  folder.Put("tempo.cfg", "30\r\n100\r\n400\r\n");
+  for (const Case& c : cases) {
+    for (bool before : {false, true}) {
+      LayNotes({27, 30, 32, 34, 36, 38, 40, 42, 44, 46});
+      v.SongLength = 11;
+      v.NotePos = 11;
+      v.Unsaved = before;
+      // Typed after any playback has ended, so only its last screen takes it.
+      p.TypeAt(p.now + 1'000'000, c.typed);
+      Compose(v, c.code);
+      const bool want = c.effect == kMarks || (c.effect == kKeeps && before);
+      EXPECT_EQ(v.Unsaved, want) << c.code << " from " << before;
+      EXPECT_EQ(p.KeysLeft(), 0u) << c.code;
+    }
+  }
+}
+
+TEST_F(ComposeTest, AFailedSaveOrLoadLeavesTheSongUnsaved) {
+  p.files.SetFault([](Files::Op op, auto, auto) { return op == Files::Op::Close ? 101 : 0; });
+  for (int16_t code : {5, 22, 23}) {
+    v.Unsaved = true;
+    p.Type("tune\r");
+    Compose(v, code);
+    EXPECT_TRUE(v.Unsaved) << code;
+  }
+  p.files.SetFault(nullptr);
+  folder.Put("bad.vlo", "27 x\r\n");
+  for (const char* typed : {"nosuch\r", "bad\r"}) {
+    v.Unsaved = true;
+    p.Type(typed);
+    Compose(v, 6);
+    EXPECT_TRUE(v.Unsaved) << typed;
+  }
+}
+
 }  // namespace
 }  // namespace varlo

@@ -4,7 +4,6 @@
 
 #include "compose/Compose.h"
 #include "compose/ComposeFixture.h"
-#include "platform/ProgramExit.h"
 #include "store/Settings.h"
 #include "support/Exit.h"
 #include "support/State.h"
@@ -270,18 +269,62 @@ TEST_F(ComposeRecordingTest, NewQuarterSetsTheDurationOfLaterNotesOnly) {
   EXPECT_EQ(p.tones.size(), 1u);  // the write's beep; the question has none
 }
 
-TEST_F(ComposeRecordingTest, ANonNumberEndsTheProgramWithError106) {
-  const std::pair<int16_t, const char*> cases[] = {
-      {3, "Runtime error 106 at Rest."},
-      {26, "Runtime error 106 at TimeNote."},
-      {27, "Runtime error 106 at NewQuarter."},
+// A typo at a prompt is said and held on the screen, and the same question
+// is asked again on the screen as it was; the song is never lost to it.
+TEST_F(ComposeRecordingTest, ANonNumberIsSaidAndAskedAgain) {
+  const std::pair<int16_t, std::string> cases[] = {
+      {3, kRestPrompt},
+      {26, kTimePrompt},
+      {27, kQuarterPrompt},
   };
-  for (auto [code, report] : cases) {
-    p.Type("  \rabc\r");
-    ProgramExit e = test::ExitOf([&] { Compose(v, code); });
-    EXPECT_EQ(e.status, 106) << code;
-    EXPECT_EQ(e.report, report) << code;
+  for (const auto& [code, prompt] : cases) {
+    init(v);
+    At(3, 3);
+    p.holds.clear();
+    p.console.GotoCell(1, 12);
+    p.console.Write("row twelve");
+    p.console.GotoCell(1, 13);
+    p.console.Write("row thirteen");
+    p.console.GotoCell(1, 12);
+    p.Type("4o0\r  \rabc\r400\r");
+    Compose(v, code);
+    const std::string indent(prompt.find_first_not_of(' '), ' ');
+    const std::string said = indent + "Not a number: type digits, then Enter.";
+    ASSERT_EQ(p.holds.size(), 2u) << code;
+    EXPECT_GE(p.holds[0].ms, 2000) << code;
+    EXPECT_EQ(p.holds[0].rows[11], prompt + "4o0") << code;
+    EXPECT_EQ(p.holds[0].rows[12], said) << code;
+    // The blank line waited for another answer, as any blank line does.
+    EXPECT_EQ(p.holds[1].rows[11], prompt) << code;
+    EXPECT_EQ(p.holds[1].rows[12], "abc thirteen") << code;
+    EXPECT_EQ(p.holds[1].rows[13], said) << code;
+    EXPECT_EQ(p.console.RowTrimmed(12), prompt + "400") << code;
+    EXPECT_EQ(p.console.RowTrimmed(13), "row thirteen") << code;
+    EXPECT_EQ(p.console.RowTrimmed(14), "") << code;
+    EXPECT_EQ(p.console.CursorRow(), 13) << code;
+    EXPECT_EQ(p.KeysLeft(), 0u) << code;
+    if (code == 27) {
+      EXPECT_EQ(v.QuarterNote, 400);
+    } else {
+      EXPECT_EQ(v.Song[code == 3 ? 3 : 2].Duration, 400) << code;
+      EXPECT_EQ(v.NotePos, code == 3 ? 4 : 3) << code;
+    }
   }
+}
+
+// On row 25 the answer's line end scrolls the screen: the question is still
+// asked again where it stood.
+TEST_F(ComposeRecordingTest, ANonNumberOnTheBottomRow) {
+  p.console.GotoCell(1, 24);
+  p.console.Write("row 24");
+  p.console.GotoCell(1, 25);
+  p.Type("x\r7\r");
+  Compose(v, 27);
+  EXPECT_EQ(v.QuarterNote, 7);
+  ASSERT_EQ(p.holds.size(), 1u);
+  EXPECT_EQ(p.holds[0].rows[23], kQuarterPrompt + "x");
+  EXPECT_EQ(p.console.RowTrimmed(23), "row 24");
+  EXPECT_EQ(p.console.RowTrimmed(24), kQuarterPrompt + "7");
 }
 
 TEST_F(ComposeRecordingTest, ClearRunsInitAndKeepsTheQuarterNote) {
@@ -309,12 +352,6 @@ TEST_F(ComposeRecordingTest, ClearRunsInitAndKeepsTheQuarterNote) {
                                   .filledSlots = 0}));
   EXPECT_TRUE(p.tones.empty());
   EXPECT_FALSE(folder.Has("tempo.cfg"));
-  const std::string settings = SettingsWrittenAtQuit();
-  EXPECT_TRUE(
-      settings.starts_with("1 (tempo adjustment - 300 for 2 Ghz)\r\n"
-                           "1 (microscopic internote timing)\r\n"
-                           "250 ("))
-      << settings;
 }
 
 TEST_F(ComposeRecordingTest, NewInitRestoresTheSettingsFromTheFile) {

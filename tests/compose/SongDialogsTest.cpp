@@ -109,7 +109,8 @@ TEST_F(SongSaveTest, PromptsAndLeavesTheStoreAndPitchOne) {
   EXPECT_EQ(v.NotePos, 2);
   EXPECT_EQ(v.SongLength, 3);
   EXPECT_EQ(v.Song[2].Syllable, "s2");
-  EXPECT_EQ(p.now, 0u);  // no wait after the save
+  EXPECT_EQ(p.now, 0u);  // no wait after a save that worked
+  EXPECT_TRUE(p.holds.empty());
 }
 
 TEST_F(SongSaveTest, TypedNames) {
@@ -117,8 +118,7 @@ TEST_F(SongSaveTest, TypedNames) {
     std::string typed, file;
   } cases[] = {
       {"", ".vlo"},
-      {"abcdefghijklmnopq", "abcdefghijklmnopq.vl"},
-      {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrst"},
+      {"abcdefghijklmnop", "abcdefghijklmnop.vlo"},
       {"My Song", "My Song.vlo"},
   };
   for (const Case& c : cases) {
@@ -128,6 +128,39 @@ TEST_F(SongSaveTest, TypedNames) {
     EXPECT_EQ(folder.Get(c.file), "1 10 s1\r\n") << c.typed;
     EXPECT_EQ(p.console.RowTrimmed(2), "") << c.typed;
   }
+}
+
+// A name cut into its extension would save over another song with the same
+// first characters: it is refused, and the file of that name stays.
+TEST_F(SongSaveTest, ANameCutIntoItsExtensionIsRefused) {
+  folder.Put("christmas-medley-202", "other song\r\n");
+  folder.Put("abcdefghijklmnopq.vl", "other song\r\n");
+  const auto before = folder.Names();
+  struct Case {
+    std::string typed, name;
+  } cases[] = {
+      {"abcdefghijklmnopq", "abcdefghijklmnopq.vl"},
+      {"christmas-medley-2024", "christmas-medley-202"},
+      {"christmas-medley-2025", "christmas-medley-202"},
+      {std::string(30, 'n'), std::string(20, 'n')},
+  };
+  for (const Case& c : cases) {
+    for (const Variant& s : kSaves) {
+      NumberedSong(1);
+      v.Unsaved = true;
+      p.holds.clear();
+      SaveAs(s.save, c.typed);
+      EXPECT_EQ(v.SongName, c.name) << c.typed;
+      EXPECT_EQ(p.console.RowTrimmed(2), "Error in Making File " + c.name) << c.typed;
+      ASSERT_EQ(p.holds.size(), 1u) << c.typed;
+      EXPECT_EQ(p.holds[0].rows[1], "Error in Making File " + c.name) << c.typed;
+      EXPECT_TRUE(v.Unsaved) << c.typed;
+      EXPECT_EQ(v.Pitch, 1) << c.typed;
+    }
+  }
+  EXPECT_EQ(folder.Names(), before);
+  EXPECT_EQ(folder.Get("christmas-medley-202"), "other song\r\n");
+  EXPECT_EQ(folder.Get("abcdefghijklmnopq.vl"), "other song\r\n");
 }
 
 TEST_F(SongSaveTest, ReplacesTheFileWhateverItsCase) {
@@ -174,6 +207,12 @@ TEST_F(SongSaveTest, AFailedSaveSaysSoAndKeepsTheOldFile) {
           << c.what << " " << s.what;
       EXPECT_EQ(p.console.RowTrimmed(2), "Error in Making File tune.vlo")
           << c.what << " " << s.what;
+      // Shown for two seconds of real time before the stave comes back.
+      ASSERT_EQ(p.holds.size(), 1u) << c.what << " " << s.what;
+      EXPECT_GE(p.holds[0].ms, 2000) << c.what << " " << s.what;
+      EXPECT_EQ(p.holds[0].rows[1], "Error in Making File tune.vlo") << c.what << " " << s.what;
+      EXPECT_EQ(v.SongName, "tune.vlo") << c.what << " " << s.what;
+      p.holds.clear();
       EXPECT_EQ(folder.Get("tune.vlo"), "old song\r\n") << c.what << " " << s.what;
       EXPECT_EQ(folder.Names(), std::vector<std::string>{"tune.vlo"}) << c.what << " " << s.what;
       EXPECT_EQ(v.Pitch, 1);
@@ -189,6 +228,9 @@ TEST_F(SongSaveTest, AReadOnlyFileIsNotReplaced) {
   NumberedSong(2);
   SaveAs(SaveSongEvenOdd, "ro");
   EXPECT_EQ(p.console.RowTrimmed(2), "Error in Making File ro.vlo");
+  ASSERT_EQ(p.holds.size(), 1u);
+  EXPECT_GE(p.holds[0].ms, 2000);
+  EXPECT_EQ(p.holds[0].rows[1], "Error in Making File ro.vlo");
   EXPECT_EQ(folder.Get("ro.vlo"), "old");
 }
 

@@ -136,8 +136,9 @@ save_as S TUNE2
 [ "$(find "$RUN" -iname tune2.vlo | wc -l)" = 1 ] || fail "two files named tune2.vlo"
 expect_file "$(find "$RUN" -iname tune2.vlo)" <"$BOX/tune2.vlo"
 
-# "-" left Tempo and the gap at 1; the new quarter note is 300.
+# "-" set Tempo and the gap to 1 for this session only: the file gets back
+# the values it gave, and the new quarter note 300.
 keys q
 [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
-settings_text 1 1 300 | expect_file "$RUN/tempo.cfg"
+settings_text 30 100 300 | expect_file "$RUN/tempo.cfg"
 echo "ok"

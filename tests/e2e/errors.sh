@@ -2,12 +2,26 @@
 # What the user sees when something is wrong. One case per run:
 #   missing_name    "?" with a name that names no file (also one with a "/"),
 #                   "S" with a name that leads out of the folder
-#   bad_number      a song file with a letter in a number
+#   bad_number      "?" with a song file with a letter in a number
 #   oratel_missing  "oratel.vlo" deleted while tempo.cfg stays
 #   abc_prompt      "abc" typed at a prompt
 #   demo_unwritable a demo song that cannot be written, then a start that can
 # A run that stops shows its report in the shell after the terminal is back.
+# A failure the user can recover from is held on the screen for two seconds
+# of real time, whatever the wait unit, and the session goes on.
 source "$(dirname "$0")/lib.sh"
+
+# expect_held TEXT: TEXT comes on the screen and stays there at least a
+# second and a half (it is held for two; polling and capture take some).
+expect_held() {
+  wait_for_text "$1" || fail "'$1' not shown"
+  local seen gone
+  seen=$(now_ms)
+  poll sh -c "! tmux -L '$SOCKET' capture-pane -p -t '$PANE' | grep -qF -- \"\$1\"" _ "$1" ||
+    fail "'$1' never went"
+  gone=$(now_ms)
+  [ $((gone - seen)) -ge 1500 ] || fail "'$1' shown for only $((gone - seen)) ms"
+}
 
 # expect_stop STATUS REPORT: varlo ends with STATUS, the terminal is restored
 # and REPORT stands on its own line of the shell's screen.
@@ -22,10 +36,9 @@ expect_stop() {
 
 case ${1:?case name} in
   missing_name)
-    # A slow unit keeps the two-second message on the screen long enough to see.
     prepare_folder 1 0 400
     mkdir "$RUN/sub" && printf '27 400 x\r\n' >"$RUN/sub/x.vlo"
-    start_shell 80 25 VARLO_AUDIO=none VARLO_WAIT_UNIT_US=1000
+    start_shell 80 25 VARLO_AUDIO=none VARLO_WAIT_UNIT_US=1
     launch
     to_stave
     for name in nosuch sub/x; do
@@ -34,12 +47,21 @@ case ${1:?case name} in
       { echo "Can't find Song File named $name.vlo !!!!!!!!!!"; printf '\n%.0s' $(seq 24); } \
         >"$(exp message)"
       expect_screen "$(exp message)" "message for '$name'"
+      expect_held "Can't find Song File named $name.vlo !!!!!!!!!!"
       expect_stave "Not Found!" 27
     done
-    # A typed name never reaches outside the folder.
+    # A typed name never reaches outside the folder; the failure is shown.
     keys S ../evil
     special Enter
+    expect_held "Error in Making File ../evil.vlo"
     expect_stave "../evil.vlo" 1
+    # A name cut into its extension is refused, and the file of that name stays.
+    printf 'other\r\n' >"$RUN/christmas-medley-202"
+    keys S christmas-medley-2024
+    special Enter
+    expect_held "Error in Making File christmas-medley-202"
+    expect_stave "christmas-medley-202" 1
+    printf 'other\r\n' | expect_file "$RUN/christmas-medley-202"
     [ -e "$BOX/evil.vlo" ] && fail "a save wrote outside the folder"
     # The song is still the empty one: saving it writes one empty slot.
     keys S kept
@@ -51,15 +73,23 @@ case ${1:?case name} in
     ;;
 
   bad_number)
+    # The song in memory outlives a file that does not read.
     prepare_folder
     printf '27 400 la\r\n3x 400\r\n' >"$RUN/bad.vlo"
     start_shell 80 25 VARLO_AUDIO=none VARLO_WAIT_UNIT_US=1
-    remember_tty
     launch
     to_stave
+    keys W && expect_stave "" 27
     keys '?' bad
     special Enter
-    expect_stop 106 "Runtime error 106 at LoadSlots."
+    expect_held "Can't read Song File named bad.vlo: no number in line 2"
+    expect_stave "" 27
+    keys S kept
+    special Enter
+    expect_stave "kept.vlo" 1
+    printf '27 400 \r\n0 100 \r\n' | expect_file "$RUN/kept.vlo"
+    keys Q
+    [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
     ;;
 
   oratel_missing)
@@ -75,16 +105,27 @@ case ${1:?case name} in
     ;;
 
   abc_prompt)
+    # A typo is said, and the same question is asked again.
     prepare_folder
     start_shell 80 25 VARLO_AUDIO=none VARLO_WAIT_UNIT_US=1
-    remember_tty
     launch
     to_stave
     keys R
     wait_for_text "Rest Duration? 100-800" || fail "no rest prompt"
     keys abc
     special Enter
-    expect_stop 106 "Runtime error 106 at Rest."
+    expect_held "Not a number: type digits, then Enter."
+    has_text "Rest Duration? 100-800abc" && fail "the typo is still there"
+    wait_for_text "Rest Duration? 100-800" || fail "not asked again"
+    keys 300
+    special Enter
+    expect_stave "" 27
+    keys S rest
+    special Enter
+    expect_stave "rest.vlo" 1
+    printf '0 300 \r\n0 100 \r\n' | expect_file "$RUN/rest.vlo"
+    keys Q
+    [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
     ;;
 
   demo_unwritable)

@@ -104,8 +104,8 @@ TEST_F(HostileNameTest, TypedNamesForALoad) {
       {"..", "...vlo", 42},
       {".", "..vlo", 30},
       {std::string(126, 'n'), longName, 43},
-      {std::string(200, 'n'), longName, 43},   // the line itself stops at 126
-      {"a\033b\ac\033[2J", "abc[2J.vlo", 30},  // control keys make no text
+      {std::string(200, 'n'), longName, 43},             // the line itself stops at 126
+      {"a\033b\ac\033[2J", "a\033b\ac\033[2J.vlo", 30},  // control keys are text
   };
   for (const auto& c : cases) {
     v.Song[1].Note = 30;
@@ -128,7 +128,8 @@ TEST_F(HostileNameTest, TypedNamesForALoad) {
 }
 
 // The saves: a name that would write outside the folder or into a folder
-// below it fails with the message; the folders stay as they were.
+// below it, or one cut into its extension, fails with the message; the
+// folders stay as they were.
 TEST_F(HostileNameTest, TypedNamesForASave) {
   root.Put("x.vlo", "40 400 outside\r\n");
   const auto before = Files();
@@ -140,6 +141,7 @@ TEST_F(HostileNameTest, TypedNamesForASave) {
       {"sub/x", "sub/x.vlo"},
       {"/vh-probe", "/vh-probe.vlo"},  // the saves keep a leading slash
       {"/", "/.vlo"},
+      {std::string(21, 'n'), std::string(20, 'n')},
   };
   for (const auto& c : refused) {
     for (void (*save)(Varlo&) : {SaveSong, SaveSongReversed, SaveSongEvenOdd}) {
@@ -155,13 +157,12 @@ TEST_F(HostileNameTest, TypedNamesForASave) {
   }
   EXPECT_FALSE(fs::exists("/vh-probe.vlo"));
 
-  // ".." and a long name are plain names in the folder.
+  // ".." is a plain name in the folder.
   const struct {
     std::string typed;
     std::string file;
   } written[] = {
       {"..", "...vlo"},
-      {std::string(126, 'n'), std::string(20, 'n')},
   };
   for (const auto& c : written) {
     p.Type(c.typed + "\r");

@@ -29,6 +29,27 @@ TEST(KeyboardTest, BackspaceOnAnEmptyLineAndAtColumnOne) {
   EXPECT_EQ(p.console.RowTrimmed(2), "");
 }
 
+// Control bytes are text like any other, echoed as their glyphs; only Enter,
+// Backspace and keys without a character act otherwise.
+TEST(KeyboardTest, ControlBytesAreTextInALine) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string typed, line;
+  } cases[] = {
+      {"ab\tcd\r", "ab\tcd"},
+      {"\x01\x02\x1b\x1f\x7f\x1a\r", "\x01\x02\x1b\x1a"},  // 127 deletes the byte before it
+      {"x\x07\x0c\x0by\n", "x\x07\x0c\x0by"},              // a line feed ends the line too
+      {"a\0Hb\0\x85\r"s, "ab"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform p;
+    p.Type(c.typed);
+    EXPECT_EQ(ReadLine(p), c.line) << testing::PrintToString(c.typed);
+    EXPECT_EQ(p.console.RowTrimmed(1), c.line) << testing::PrintToString(c.typed);
+    EXPECT_EQ(p.KeysLeft(), 0u) << testing::PrintToString(c.typed);
+  }
+}
+
 TEST(KeyboardTest, LineHoldsAtMost126Characters) {
   FakePlatform p;
   p.Type(std::string(130, 'a') + "\r");
@@ -39,12 +60,20 @@ TEST(KeyboardTest, IntegerAnswers) {
   struct Case {
     std::string typed;
     int16_t value;
-  } cases[] =
-      {
-          {"42\r", 42},        {"  -7 rest\r", -7}, {"+3\r", 3},
-          {"$1f\r", 31},       {"$FFFF\r", -1},     {"70000\r", 4464},
-          {"-32769\r", 32767}, {"\r   \r12\r", 12},  // lines of only blanks wait for another
-      };
+  } cases[] = {
+      {"42\r", 42},
+      {"  -7 rest\r", -7},
+      {"+3\r", 3},
+      {"$1f\r", 31},
+      {"$FFFF\r", -1},
+      {"70000\r", 4464},
+      {"-32769\r", 32767},
+      {"\r   \r12\r", 12},  // lines of only blanks wait for another
+      {"12\t34\r", 12},
+      {"\t\x01 56\x1b"
+       "7\r",
+       56},  // a control byte ends the number
+  };
   for (const Case& c : cases) {
     FakePlatform p;
     p.Type(c.typed);

@@ -243,14 +243,19 @@ TEST_F(SongFileTest, ReadSongOfAMissingFileKeepsTheSongAndSaysSo) {
     v.NotePos = 2;
     v.Pitch = 17;
     uint64_t before = p.now;
+    p.holds.clear();
     p.Type(typed + "\r");
     ReadSong(v);
     EXPECT_EQ(p.console.RowTrimmed(1), "Can't find Song File named " + typed + ".vlo !!!!!!!!!!");
+    // Held for two seconds of real time, whatever the wait unit.
+    ASSERT_EQ(p.holds.size(), 1u) << typed;
+    EXPECT_GE(p.holds[0].ms, 2000) << typed;
+    EXPECT_EQ(p.holds[0].rows[0], p.console.RowTrimmed(1)) << typed;
     EXPECT_EQ(p.console.RowTrimmed(2), "");
     EXPECT_EQ(p.console.CursorRow(), 3);
     EXPECT_EQ(p.console.CursorCol(), 1);
     EXPECT_EQ(v.SongName, "Not Found!");
-    EXPECT_EQ(p.now - before, 2000u);
+    EXPECT_EQ(p.now, before);
     EXPECT_EQ(v.Song[1].Note, 30);
     EXPECT_EQ(v.SongLength, 2);
     EXPECT_EQ(v.NotePos, 2);
@@ -259,10 +264,66 @@ TEST_F(SongFileTest, ReadSongOfAMissingFileKeepsTheSongAndSaysSo) {
   }
 }
 
-TEST_F(SongFileTest, ReadSongOfABadFileStops) {
-  folder.Put("bad.vlo", "27 100 la\r\nla 100\r\n");
-  p.Type("bad\r");
-  ProgramExit e = ExitOf([&] { ReadSong(v); });
+// A file that does not read is named with the line where reading stopped,
+// and the song in memory stays exactly as it was.
+TEST_F(SongFileTest, ReadSongOfABadFileSaysWhereAndKeepsTheSong) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Files::Fault fault;
+    std::string message;
+  } cases[] = {
+      {"a letter for a number", "27 100 la\r\nla 100\r\n", nullptr,
+       "Can't read Song File named bad.vlo: no number in line 2"},
+      {"first line", "x 100\r\n", nullptr,
+       "Can't read Song File named bad.vlo: no number in line 1"},
+      {"a duration after empty lines", "27 100 a\r\n30\r\n\r\n\r\n4o0 b\r\n", nullptr,
+       "Can't read Song File named bad.vlo: no number in line 5"},
+      {"after a long syllable", "1 1 " + std::string(5000, 's') + "\r\n2 2\r\n3 $x\r\n", nullptr,
+       "Can't read Song File named bad.vlo: no number in line 3"},
+      {"lines ended by LF or CR alone", "1 1 a\n\n\r2 2\rq\r\n", nullptr,
+       "Can't read Song File named bad.vlo: no number in line 5"},
+      {"a read error", "27 100 la\r\n",
+       [](Files::Op op, auto, auto) { return op == Op::Read ? 100 : 0; },
+       "Can't read Song File named bad.vlo: error 100 in line 1"},
+  };
+  for (const Case& c : cases) {
+    folder.Put("bad.vlo", c.bytes);
+    for (int i = 1; i <= kSlots; ++i) v.Song[i] = SongSlot{30, 50, SyllableText("mine")};
+    v.SongLength = 7;
+    v.NotePos = 5;
+    v.Pitch = 17;
+    v.SongName = "mine.vlo";
+    v.Unsaved = true;
+    p.holds.clear();
+    p.files.SetFault(c.fault);
+    p.Type("bad\r");
+    ReadSong(v);
+    p.files.SetFault(nullptr);
+    EXPECT_EQ(p.console.RowTrimmed(1), c.message) << c.what;
+    EXPECT_EQ(p.console.RowTrimmed(3), "The song is as it was.") << c.what;
+    ASSERT_EQ(p.holds.size(), 1u) << c.what;
+    EXPECT_GE(p.holds[0].ms, 2000) << c.what;
+    EXPECT_EQ(p.holds[0].rows[0], c.message) << c.what;
+    for (int i = 1; i <= kSlots; ++i) {
+      ASSERT_EQ(v.Song[i].Note, 30) << c.what << " slot " << i;
+      ASSERT_EQ(v.Song[i].Duration, 50) << c.what << " slot " << i;
+      ASSERT_EQ(v.Song[i].Syllable, "mine") << c.what << " slot " << i;
+    }
+    EXPECT_EQ(v.SongLength, 7) << c.what;
+    EXPECT_EQ(v.NotePos, 5) << c.what;
+    EXPECT_EQ(v.Pitch, 17) << c.what;
+    EXPECT_EQ(v.SongName, "mine.vlo") << c.what;
+    EXPECT_TRUE(v.Unsaved) << c.what;
+    EXPECT_EQ(p.files.Pending(), 0) << c.what;
+  }
+}
+
+// The start-up load still stops the program on a bad file.
+TEST_F(SongFileTest, StartupLoadOfABadFileStops) {
+  folder.Put("oratel.vlo", "27 100 la\r\nla 100\r\n");
+  ProgramExit e = ExitOf([&] { StartupLoad(v); });
   EXPECT_EQ(e.report, "Runtime error 106 at LoadSlots.");
 }
 

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# A song with unsaved changes outlives a run that ends otherwise than by Q:
+# it is written to rescue.vlo (or the first free rescueN.vlo) and the shell
+# is told so. One case per run:
+#   sighup    SIGHUP after W (the terminal closed)
+#   sigterm   SIGTERM after W, with rescue.vlo already there
+#   runtime   a run-time error at the quit (tempo.cfg read-only) after W
+#   saved     SIGTERM after W and a save: nothing to keep
+source "$(dirname "$0")/lib.sh"
+
+prepare_folder
+start_shell 80 25 VARLO_AUDIO=none VARLO_WAIT_UNIT_US=1
+remember_tty
+launch
+to_stave
+
+# One note at the cursor's start, C (index 27), then the empty slot.
+keys W && expect_stave "" 27
+song() { crlf <<'END'
+27 400 
+0 100 
+END
+}
+
+case ${1:?case name} in
+  sighup)
+    kill -HUP "$(cat "$BOX/pid")"
+    want=129 file=rescue.vlo
+    ;;
+  sigterm)
+    printf 'mine\r\n' >"$RUN/rescue.vlo"
+    kill -TERM "$(cat "$BOX/pid")"
+    want=143 file=rescue1.vlo
+    ;;
+  runtime)
+    chmod 444 "$RUN/tempo.cfg"
+    keys Q
+    want=5 file=rescue.vlo
+    ;;
+  saved)
+    keys S tune
+    special Enter
+    expect_stave "tune.vlo" 1
+    kill -TERM "$(cat "$BOX/pid")"
+    want=143 file=
+    ;;
+  *) fail "unknown case $1" ;;
+esac
+
+status=$(wait_exit)
+[ "$status" = "$want" ] || fail "exit status $status, want $want"
+expect_terminal_restored "$BOX/stty.before"
+if [ -n "$file" ]; then
+  song | expect_file "$RUN/$file"
+  capture | grep -qxF "varlo: the unsaved song is kept in $file" || fail "no word of $file in the shell"
+else
+  has_text "unsaved song" && fail "a rescue was said"
+  song | expect_file "$RUN/tune.vlo"
+fi
+[ "$1" = runtime ] && { capture | grep -qxF "Runtime error 005 at PutConfig." || fail "no report"; }
+[ "$1" = sigterm ] && { printf 'mine\r\n' | expect_file "$RUN/rescue.vlo"; }
+# Nothing else appears in the folder.
+want_names="Oratel.vlo ${file:+$file }tempo.cfg "
+[ "$1" = sigterm ] && want_names="Oratel.vlo rescue.vlo rescue1.vlo tempo.cfg "
+[ "$1" = saved ] && want_names="Oratel.vlo tempo.cfg tune.vlo "
+names=$(cd "$RUN" && ls -A | LC_ALL=C sort | tr '\n' ' ')
+[ "$names" = "$want_names" ] || fail "folder holds: $names"
+echo "ok"

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Typed lines as the console gives them: a control byte is text, echoed as
+# its code page 437 glyph, and a typed number ends at it.
+source "$(dirname "$0")/lib.sh"
+
+prepare_folder 30 100 400
+start_shell 80 25 VARLO_AUDIO=none VARLO_WAIT_UNIT_US=1
+launch
+to_stave
+
+# "12", Tab, "34" at each number prompt gives 12; the Tab shows as ○.
+keys R 12
+special Tab
+keys 34
+wait_for_text "Rest Duration? 100-80012○34" || fail "no Tab glyph at the rest prompt"
+special Enter
+expect_stave "" 27
+keys W && expect_stave "" 27
+keys t 56
+special Tab
+keys 78
+wait_for_text "Duration? 1/8=200 W=160056○78" || fail "no Tab glyph at the duration prompt"
+special Enter
+expect_stave "" 27
+keys n 7
+special Tab
+keys 5
+wait_for_text "NEW MELODY NOTE DURATION  4007○5" || fail "no Tab glyph at the quarter-note prompt"
+special Enter
+expect_stave "" 27
+
+keys S song
+special Enter
+expect_stave "song.vlo" 1
+printf '0 12 \r\n27 56 \r\n0 100 \r\n' | expect_file "$RUN/song.vlo"
+
+keys Q
+[ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
+settings_text 30 100 7 | expect_file "$RUN/tempo.cfg"
+echo "ok"
