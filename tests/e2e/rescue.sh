@@ -57,7 +57,7 @@ else
   has_text "unsaved song" && fail "a rescue was said"
   song | expect_file "$RUN/tune.vlo"
 fi
-[ "$1" = runtime ] && { capture | grep -qxF "Runtime error 005 at PutConfig." || fail "no report"; }
+[ "$1" = runtime ] && { capture | grep -qxF "Runtime error 005 at PutConfig. tempo.cfg is read-only." || fail "no report"; }
 [ "$1" = sigterm ] && { printf 'mine\r\n' | expect_file "$RUN/rescue.vlo"; }
 # Nothing else appears in the folder.
 want_names="Oratel.vlo ${file:+$file }tempo.cfg "
