@@ -165,9 +165,17 @@ bool Terminal::Open(std::string& error) {
   return true;
 }
 
+// Straight to the terminal, outside curses' buffer: called only where curses
+// has nothing pending (before its first frame, after endwin).
 void Terminal::SendModes(bool on) {
   const std::string& s = on ? pasteOn_ : pasteOff_;
-  if (!s.empty()) putp(s.c_str());
+  std::size_t done = 0;
+  while (done < s.size()) {
+    ssize_t n = write(STDOUT_FILENO, s.data() + done, s.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 void Terminal::Close() {
@@ -175,8 +183,9 @@ void Terminal::Close() {
   RemoveLastWord(RestoreNow);
   gRestoreArmed = 0;
   if (!suspended_) {
-    SendModes(false);
     endwin();
+    std::fflush(stdout);
+    SendModes(false);
   }
   suspended_ = false;
   delscreen(screen_);
@@ -187,21 +196,21 @@ void Terminal::Close() {
 void Terminal::Suspend() {
   if (screen_ == nullptr || suspended_) return;
   gRestoreArmed = 0;  // the shell has the terminal now
-  SendModes(false);
   endwin();
   std::fflush(stdout);
+  SendModes(false);
   suspended_ = true;
 }
 
 void Terminal::Resume() {
   if (screen_ == nullptr) return;
+  SendModes(true);
   if (suspended_) {
     suspended_ = false;
     refresh();  // curses sets its modes and screen again
   } else {
     reset_prog_mode();  // stopped from outside: the modes may have been changed meanwhile
   }
-  SendModes(true);
   gRestoreArmed = 1;
   clearok(curscr, TRUE);
   relayout_ = redrawAll_ = true;
