@@ -6,6 +6,7 @@
 
 #include "AudioBench.h"
 #include "DrawBench.h"
+#include "InterruptBench.h"
 #include "Report.h"
 #include "SoundPlacement.h"
 #include "TerminalBench.h"
@@ -22,6 +23,7 @@ struct SuiteFigures {
   SessionFigures session;
   std::vector<std::size_t> fullPaintBytes;  // the screens of the cursor walk, painted in full
   TimingFigures timing;
+  InterruptFigures interrupt;
 };
 
 std::vector<Row> MakeRows(const SuiteFigures& f);

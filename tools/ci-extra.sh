@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 JOBS=${JOBS:-2}
-TARGETS="song_loader settings line_input command_stream"
+TARGETS="song_loader settings line_input command_stream key_decoder"
 
 sh tools/install-deps.sh
 need=""
