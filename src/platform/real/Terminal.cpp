@@ -205,14 +205,15 @@ void Terminal::Suspend() {
 void Terminal::Resume() {
   if (screen_ == nullptr) return;
   SendModes(true);
+  // What the terminal shows now is the shell's: the next frame is sent whole.
+  clearok(curscr, TRUE);
   if (suspended_) {
     suspended_ = false;
-    refresh();  // curses sets its modes and screen again
+    refresh();  // curses sets its modes and its screen again
   } else {
     reset_prog_mode();  // stopped from outside: the modes may have been changed meanwhile
   }
   gRestoreArmed = 1;
-  clearok(curscr, TRUE);
   relayout_ = redrawAll_ = true;
 }
 
