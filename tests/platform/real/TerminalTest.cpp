@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Console.h"
+#include "platform/LastWords.h"
 #include "platform/ProgramExit.h"
 #include "platform/real/RealPlatform.h"
 #include "platform/real/Signals.h"
@@ -360,6 +361,30 @@ TEST(RealPlatform, FatalSignalsGiveTheTerminalBackFirst) {
     ASSERT_EQ(tcgetattr(child.Master(), &after), 0);
     EXPECT_EQ(after.c_lflag & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
   }
+}
+
+// What a crash handler runs before the program dies gives the terminal back
+// too, with nothing but write(2) and tcsetattr.
+TEST(RealPlatform, TheLastWordsGiveTheTerminalBack) {
+  PtyChild child(80, 25, [] {
+    RealPlatform p;
+    Sync();
+    SayLastWords();
+    Sync();
+    _exit(0);  // as a crash would: no shutdown
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  child.NextStep();
+  std::string words = child.NextStep();
+  EXPECT_NE(words.find("\x1b[?1049l"), std::string::npos) << "screen not given back";
+  EXPECT_NE(words.find("\x1b[?25h"), std::string::npos) << "cursor not shown again";
+  EXPECT_NE(words.find("\x1b[?2004l"), std::string::npos) << "bracketed paste left on";
+  termios after{};
+  ASSERT_EQ(tcgetattr(child.Master(), &after), 0);
+  EXPECT_EQ(after.c_lflag & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
+  child.Rest();
+  EXPECT_EQ(child.ExitStatus(), 0);
 }
 
 // While Varlo runs: characters one by one, no echo, the signal keys live and
