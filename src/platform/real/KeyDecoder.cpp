@@ -198,8 +198,16 @@ void KeyDecoder::Ground(uint8_t b, std::string& keys) {
     state_ = State::kUtf8;
     seq_.assign(1, static_cast<char>(b));
     utf8Need_ = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+  } else if (b == 0x9B || b == 0x8F) {
+    // The 8-bit forms of CSI and SS3 (no byte of a UTF-8 character here),
+    // taken as their 7-bit forms.
+    state_ = b == 0x9B ? State::kCsi : State::kSs3;
+    seq_ = b == 0x9B ? "\x1b[" : "\x1bO";
+  } else if (b == 0x90 || b == 0x9D || b == 0x9F || b == 0x9E || b == 0x98) {
+    state_ = State::kString;  // DCS, OSC, APC, PM, SOS
+    seq_ = "\x1b]";
   }
-  // Anything else is no start of a UTF-8 character: dropped.
+  // Anything else is no start of a character: dropped.
 }
 
 void KeyDecoder::SequenceByte(uint8_t b, bool lineInput, std::string& keys) {

@@ -120,6 +120,22 @@ TEST(KeyDecoder, UnknownSequencesRunNothing) {
       {"keys after a string", "\x1b]0;x\x07q", "q"},
       {"a string cut by a new sequence", "\x1b]0;ab\x1b[A", "\0H"s},
       {"a control byte breaks a sequence", "\x1b[12\rq", kUnknown + "\rq"},
+      {"8-bit CSI",
+       "\x9b"
+       "2~",
+       "\0\xD2"s},
+      {"8-bit CSI, unknown",
+       "\x9b"
+       "I",
+       kUnknown},
+      {"8-bit SS3",
+       "\x8f"
+       "P",
+       "\0\xBB"s},
+      {"8-bit OSC",
+       "\x9d"
+       "0;q\x07",
+       ""},
       {"cut short by a quiet terminal", "\x1b[12", kUnknown},
       {"cut short after the intro", "\x1bO", kUnknown},
       {"a cut string", "\x1b]0;never ended", ""},
