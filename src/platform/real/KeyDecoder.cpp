@@ -247,7 +247,12 @@ void KeyDecoder::SequenceByte(uint8_t b, bool lineInput, std::string& keys) {
       return;
     }
     case State::kEscape:
-      if (b == '[') {
+      seq_.push_back(static_cast<char>(b));
+      // A key of the terminal description that is two bytes (vt52's ESC A
+      // and ESC P) ends here.
+      if (known_.count(seq_) != 0) {
+        EndSequence(lineInput, keys);
+      } else if (b == '[') {
         state_ = State::kCsi;
       } else if (b == 'O') {
         state_ = State::kSs3;
@@ -258,11 +263,7 @@ void KeyDecoder::SequenceByte(uint8_t b, bool lineInput, std::string& keys) {
         StartOver();
         Emit(std::string(1, static_cast<char>(kEsc)), keys);
         Byte(b, lineInput, keys);
-        return;
       }
-      seq_.push_back(static_cast<char>(b));
-      // A terminal description whose key is two bytes (vt52's ESC P).
-      if (known_.count(seq_) != 0) EndSequence(lineInput, keys);
       return;
     case State::kCsi:
     case State::kSs3:

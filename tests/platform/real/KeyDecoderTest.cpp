@@ -236,10 +236,18 @@ TEST(KeyDecoder, KeyStringsOfTheTerminalDescription) {
   d.AddKnown("\x1bOt", "\0\xBF"s);   // vt100's F5
   d.AddKnown("\x1b[2$", "\0\xD2"s);  // a key string that ends outside the grammar
   d.AddKnown("\x1bP", "\0\xBB"s);    // vt52's F1
-  d.AddKnown("x", "q");              // not a sequence: ignored
+  d.AddKnown(
+      "\x1b"
+      "A",
+      "\0H"s);           // and its Up
+  d.AddKnown("x", "q");  // not a sequence: ignored
   EXPECT_EQ(Printable(Decode("\x1bOt", false, d)), Printable("\0\xBF"s));
   EXPECT_EQ(Printable(Decode("\x1b[2$q", false, d)), Printable("\0\xD2q"s));
   EXPECT_EQ(Printable(Decode("\x1bPq", false, d)), Printable("\0\xBBq"s));
+  EXPECT_EQ(Printable(Decode("\x1b"
+                             "Aq",
+                             false, d)),
+            Printable("\0Hq"s));
   EXPECT_EQ(Decode("x", false, d), "x");
   EXPECT_EQ(Printable(Decode("\x1b[A", false, d)), Printable("\0H"s));
 }
