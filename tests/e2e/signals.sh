@@ -76,7 +76,7 @@ case $case in
     keys '?' long && special Enter
     wait_for_text "Song: long.vlo" || fail "long.vlo not loaded"
     keys @
-    wait_for_text "long" || fail "the note is not playing"
+    expect_stave "long.vlo" 27 " long"
     sleep 0.2
     special C-c
     want=130
