@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Pasted text (tmux paste-buffer -p, as a terminal sends a bracketed paste):
-# at the stave it is dropped whole, letters, line ends and all; at a prompt it
-# is the answer up to its first line end, and the rest is dropped.
+# at the instructions screen and the stave it is dropped whole, letters, line
+# ends and all; at a prompt it is the answer up to its first line end, and the
+# rest is dropped.
 source "$(dirname "$0")/lib.sh"
 
 prepare_folder 30 100 400
 start_shell 80 25 VARLO_AUDIO=none VARLO_WAIT_UNIT_US=1
 launch
-to_stave
 
 # paste TEXT: TEXT (printf escapes) as one bracketed paste.
 paste() {
@@ -15,6 +15,14 @@ paste() {
   tm set-buffer -b story -- "$(printf "$1")"
   tm paste-buffer -p -d -b story -t "$PANE"
 }
+
+# At the instructions screen, which any key dismisses: a paste is no key.
+instructions_screen >"$(exp instructions)"
+expect_screen "$(exp instructions)" "instructions after the greeting"
+paste 'xq'
+sleep 0.3
+expect_screen "$(exp instructions)" "instructions after a paste"
+to_stave
 
 # At the stave: "q" would quit, "-" and "I" clear, "R" opens a prompt, "8" moves.
 paste 'Q quit? no: -I8 W R 12\r@ S save\r'
