@@ -150,6 +150,16 @@ Console BlueScreen() {
   return c;
 }
 
+TEST(Terminal, XtermCompatibleTerminals) {
+  for (const char* term : {"xterm", "xterm-256color", "screen", "screen.xterm-256color",
+                           "tmux-256color", "rxvt-unicode-256color", "alacritty", "xterm-kitty",
+                           "foot", "st", "st-256color", "vte-256color", "konsole"}) {
+    EXPECT_TRUE(XtermCompatible(term)) << term;
+  }
+  for (const char* term : {"", "linux", "vt100", "vt220", "dumb", "ansi", "sun", "stx", "cons25"})
+    EXPECT_FALSE(XtermCompatible(term)) << term;
+}
+
 TEST(Terminal, SendsOnlyWhatChanged) {
   PtyChild child(80, 25, [] {
     Terminal t;
