@@ -10,7 +10,10 @@ using std::string_literals::operator""s;
 
 std::string Printable(const std::string& keys) {
   std::string s;
-  for (unsigned char c : keys) s += (s.empty() ? "" : " ") + std::to_string(c);
+  for (unsigned char c : keys) {
+    if (!s.empty()) s += ' ';
+    s += std::to_string(c);
+  }
   return "[" + s + "]";
 }
 
