@@ -180,8 +180,17 @@ Row DrawRow(const SuiteFigures& f) {
 }  // namespace
 
 std::vector<Row> MakeRows(const SuiteFigures& f) {
-  return {IdleRow(f),      MoveRow(f),  NoteRow(f),   LatencyRow(f), WavRow(f),
-          PlacementRow(f), StartRow(f), MemoryRow(f), DrawRow(f),    PcspkrRow(f.pcspkr)};
+  return {IdleRow(f),
+          MoveRow(f),
+          NoteRow(f),
+          LatencyRow(f),
+          WavRow(f),
+          PlacementRow(f),
+          StartRow(f),
+          MemoryRow(f),
+          DrawRow(f),
+          PcspkrRow(f.pcspkr),
+          InterruptRow(f.interrupt)};
 }
 
 std::vector<std::string> MethodNotes(const SuiteFigures& f) {
@@ -220,6 +229,7 @@ std::vector<std::string> MethodNotes(const SuiteFigures& f) {
       "Start-up: from the fork to the arrival of the stave's status line, SDL2 output on its "
       "disk driver; each start then runs to a quit. Peak resident memory is ru_maxrss of those "
       "runs and of the whole session.",
+      InterruptMethod(),
       "Drawing: Google Benchmark, ShowNote with the frequency of each pitch in turn (it draws the "
       "whole stave first), into the console model of the fake platform.",
       PcspkrMethodNote(f.pcspkr),

@@ -6,6 +6,7 @@
 
 #include "AudioBench.h"
 #include "DrawBench.h"
+#include "InterruptBench.h"
 #include "PcspkrTiming.h"
 #include "Report.h"
 #include "SoundPlacement.h"
@@ -24,6 +25,7 @@ struct SuiteFigures {
   std::vector<std::size_t> fullPaintBytes;  // the screens of the cursor walk, painted in full
   TimingFigures timing;
   PcspkrFigures pcspkr;
+  InterruptFigures interrupt;
 };
 
 std::vector<Row> MakeRows(const SuiteFigures& f);

@@ -14,6 +14,7 @@
 #include "AudioBench.h"
 #include "DrawBench.h"
 #include "FullPaint.h"
+#include "InterruptBench.h"
 #include "Machine.h"
 #include "PtySession.h"
 #include "Report.h"
@@ -34,6 +35,7 @@ namespace {
 constexpr double kWaitUnitUs = 20;
 constexpr int kIdleSeconds = 10;
 constexpr int kStarts = 5;
+constexpr int kInterruptTries = 3;
 
 struct Args {
   std::string varlo, out;
@@ -129,6 +131,9 @@ int main(int argc, char** argv) {
   SuiteFigures figures{kIdleSeconds, kWaitUnitUs, draw,    starts,
                        idle,         placement,   session, FullPaintSizes(session.movePitches),
                        timing,       pcspkr};
+  std::printf("== Ctrl-C mid-note and in the exit scroll\n");
+  std::fflush(stdout);
+  figures.interrupt = MeasureInterrupt(setup, kInterruptTries);
   const std::vector<Row> rows = MakeRows(figures);
 
   const double seconds = static_cast<double>(MonotonicNowNs() - suiteStart) / 1e9;

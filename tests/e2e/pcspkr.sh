@@ -179,7 +179,9 @@ case $case in
     special C-z
     expect_tones "0 262 0 262 0" "silence before the stop"
     poll has_text 'Stopped' || fail "varlo did not stop"
-    type_line fg
+    # The shell wrote the stop's status; the one after fg is the exit's.
+    rm -f "$BOX/status"
+    type_line 'fg; echo $? > "$BOX/status"'
     expect_tones "0 262 0 262 0 262" "the tone again after fg"
     keys Q
     want_tones="0 262 0 262 0 262 0"

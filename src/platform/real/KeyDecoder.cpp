@@ -1,7 +1,5 @@
 #include "platform/real/KeyDecoder.h"
 
-#include <curses.h>
-
 #include "platform/Cp437.h"
 #include "platform/KeyBytes.h"
 
@@ -9,87 +7,338 @@ namespace varlo {
 
 namespace {
 
-DecodedKey Bytes(std::string b) {
-  return DecodedKey{DecodedKey::kBytes, std::move(b)};
+constexpr uint8_t kEsc = 0x1B;
+constexpr std::size_t kMaxSequence = 64;
+
+std::string Special(uint8_t code) {
+  return std::string{static_cast<char>(keys::kPrefix), static_cast<char>(code)};
 }
 
-// A key without a character: 0, then its code.
-DecodedKey Special(uint8_t code) {
-  return Bytes(std::string{static_cast<char>(keys::kPrefix), static_cast<char>(code)});
+// Keys other than the arrows give their PC scan code plus 128: never a
+// character of the key table, so an editing or function key cannot fire a
+// command.
+std::string Scan(uint8_t code) {
+  return Special(static_cast<uint8_t>(keys::kHighCode | code));
 }
 
-// The arrows give the codes the key table knows. Every other key gets its PC
-// scan code plus 128: never a character of the key table, so an editing or
-// function key cannot fire a command.
-uint8_t ScanCode(uint32_t key) {
-  constexpr uint8_t kHigh = keys::kHighCode;
-  if (key >= KEY_F(1) && key <= KEY_F(10))
-    return static_cast<uint8_t>(kHigh | (0x3B + key - KEY_F(1)));
-  switch (key) {
-    case KEY_F(11):
-      return kHigh | 0x85;
-    case KEY_F(12):
-      return kHigh | 0x86;
-    case KEY_HOME:
-      return kHigh | 0x47;
-    case KEY_PPAGE:
-      return kHigh | 0x49;
-    case KEY_END:
-      return kHigh | 0x4F;
-    case KEY_NPAGE:
-      return kHigh | 0x51;
-    case KEY_IC:
-      return kHigh | 0x52;
-    case KEY_DC:
-      return kHigh | 0x53;
-    case KEY_BTAB:
-      return kHigh | 0x0F;
-    default:
-      return keys::kUnknownCode;
-  }
+const std::string kUnknown = Special(keys::kUnknownCode);
+
+std::string FunctionKey(int n) {
+  if (n == 11) return Scan(0x85);
+  if (n == 12) return Scan(0x86);
+  return Scan(static_cast<uint8_t>(0x3A + n));
 }
 
-DecodedKey DecodeKeyCode(uint32_t key) {
-  switch (key) {
-    case KEY_UP:
+std::string Arrow(char final) {
+  switch (final) {
+    case 'A':
       return Special(keys::kUp);
-    case KEY_DOWN:
+    case 'B':
       return Special(keys::kDown);
-    case KEY_RIGHT:
+    case 'C':
       return Special(keys::kRight);
-    case KEY_LEFT:
+    case 'D':
       return Special(keys::kLeft);
-    case KEY_BACKSPACE:
-      return Bytes(std::string(1, keys::kBackspace));
-    case KEY_ENTER:
-      return Bytes(std::string(1, keys::kEnter));
-    case KEY_RESIZE:
-      return DecodedKey{DecodedKey::kResize, {}};
-    case KEY_MOUSE:
-      return DecodedKey{};
+    case 'H':
+      return Scan(0x47);  // Home
+    case 'F':
+      return Scan(0x4F);  // End
     default:
-      return Special(ScanCode(key));
+      return {};
   }
 }
 
-DecodedKey DecodeChar(uint32_t ch) {
-  if (ch == keys::kCtrlC) return DecodedKey{DecodedKey::kInterrupt, {}};
-  if (ch == keys::kLineFeed || ch == keys::kEnter) return Bytes(std::string(1, keys::kEnter));
-  if (ch == keys::kDelete || ch == keys::kBackspace) return Bytes(std::string(1, keys::kBackspace));
-  // A typed NUL (Ctrl-Space) would read as the start of a key without a
-  // character and swallow the next key: it is one itself.
-  if (ch == 0) return Special(keys::kHighCode | 0x03);
-  if (ch < 0x80) return Bytes(std::string(1, static_cast<char>(ch)));
-  if (auto byte = UnicodeToCp437(static_cast<char32_t>(ch))) {
-    return Bytes(std::string(1, static_cast<char>(*byte)));
+// ESC [ n ~, as the VT220 and xterm send the editing and function keys.
+std::string TildeKey(int n) {
+  switch (n) {
+    case 1:
+    case 7:
+      return Scan(0x47);  // Home
+    case 2:
+      return Scan(0x52);  // Insert
+    case 3:
+      return Scan(0x53);  // Delete
+    case 4:
+    case 8:
+      return Scan(0x4F);  // End
+    case 5:
+      return Scan(0x49);  // Page Up
+    case 6:
+      return Scan(0x51);  // Page Down
+    default:
+      break;
   }
-  return DecodedKey{};
+  if (n >= 11 && n <= 15) return FunctionKey(n - 10);
+  if (n >= 17 && n <= 21) return FunctionKey(n - 11);
+  if (n == 23 || n == 24) return FunctionKey(n - 12);
+  return kUnknown;
+}
+
+// The parameters of a CSI sequence without a private marker, intermediates
+// or sub-parameters; false otherwise. An empty parameter counts as 0.
+bool Parameters(std::string_view body, int (&p)[2], int& count) {
+  p[0] = p[1] = 0;
+  count = body.empty() ? 0 : 1;
+  for (char c : body) {
+    if (c == ';') {
+      if (++count > 2) return false;
+    } else if (c >= '0' && c <= '9') {
+      int& v = p[count - 1];
+      if (v < 100000) v = v * 10 + (c - '0');
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string CsiKey(std::string_view body, char final) {
+  int p[2];
+  int count = 0;
+  if (!Parameters(body, p, count)) return kUnknown;
+  // A second parameter above 1 is a modifier (Shift, Ctrl, Alt): such a
+  // combination is no key of the program's.
+  if (count == 2 && p[1] > 1) return kUnknown;
+  if (final == '~') return count == 0 ? kUnknown : TildeKey(p[0]);
+  if (count > 0 && p[0] > 1) return kUnknown;
+  if (final == 'Z') return Scan(0x0F);  // Shift-Tab
+  std::string key = Arrow(final);
+  return key.empty() ? kUnknown : key;
+}
+
+std::string Ss3Key(std::string_view body, char final) {
+  if (!body.empty()) return kUnknown;
+  if (final >= 'P' && final <= 'S') return FunctionKey(final - 'P' + 1);
+  if (final == 'M') return std::string(1, keys::kEnter);  // keypad Enter
+  // The keypad in application mode: what is printed on its keys.
+  if (final >= 'j' && final <= 'y') return std::string(1, "*+,-./0123456789"[final - 'j']);
+  if (final == 'X') return "=";
+  std::string key = Arrow(final);
+  return key.empty() ? kUnknown : key;
+}
+
+// The console's own function keys: ESC [ [ A to ESC [ [ E.
+std::string LinuxKey(char final) {
+  if (final >= 'A' && final <= 'E') return FunctionKey(final - 'A' + 1);
+  return kUnknown;
 }
 
 }  // namespace
 
-DecodedKey DecodeKey(bool isKeyCode, uint32_t value) {
-  return isKeyCode ? DecodeKeyCode(value) : DecodeChar(value);
+void KeyDecoder::AddKnown(std::string sequence, std::string keyChars) {
+  if (sequence.size() < 2 || static_cast<uint8_t>(sequence[0]) != kEsc) return;
+  known_[std::move(sequence)] = std::move(keyChars);
+}
+
+void KeyDecoder::Feed(std::string_view bytes, bool lineInput, std::string& keys) {
+  for (char c : bytes) Byte(static_cast<uint8_t>(c), lineInput, keys);
+}
+
+KeyDecoder::Pending KeyDecoder::Waiting() const {
+  switch (state_) {
+    case State::kGround:
+      return Pending::kNothing;
+    case State::kEscape:
+      return Pending::kEscape;
+    default:
+      return Pending::kSequence;
+  }
+}
+
+void KeyDecoder::Flush(std::string& keys) {
+  State was = state_;
+  StartOver();
+  switch (was) {
+    case State::kEscape:
+      Emit(std::string(1, static_cast<char>(kEsc)), keys);
+      break;
+    case State::kCsi:
+    case State::kCsiLinux:
+    case State::kSs3:
+      Emit(kUnknown, keys);
+      break;
+    default:
+      break;  // a cut character or string: nothing
+  }
+}
+
+void KeyDecoder::Emit(const std::string& chars, std::string& keys) {
+  if (pasting_) {
+    // Pasted text is text: no key without a character, and nothing after the
+    // line end that answers the prompt.
+    if (pasteDropped_ || chars.empty() || chars[0] == static_cast<char>(keys::kPrefix)) return;
+    if (chars[0] == static_cast<char>(keys::kEnter)) pasteDropped_ = true;
+  }
+  keys += chars;
+}
+
+void KeyDecoder::Byte(uint8_t b, bool lineInput, std::string& keys) {
+  if (state_ == State::kGround) {
+    Ground(b, keys);
+  } else {
+    SequenceByte(b, lineInput, keys);
+  }
+}
+
+void KeyDecoder::Ground(uint8_t b, std::string& keys) {
+  if (b == kEsc) {
+    state_ = State::kEscape;
+    seq_.assign(1, static_cast<char>(b));
+  } else if (b == keys::kEnter || b == keys::kLineFeed) {
+    Emit(std::string(1, keys::kEnter), keys);
+  } else if (b == keys::kDelete || b == keys::kBackspace) {
+    Emit(std::string(1, keys::kBackspace), keys);
+  } else if (b == 0) {
+    // A typed NUL (Ctrl-Space) would read as the start of a key without a
+    // character and swallow the next key: it is one itself.
+    Emit(Scan(0x03), keys);
+  } else if (b < 0x80) {
+    Emit(std::string(1, static_cast<char>(b)), keys);
+  } else if (b >= 0xC2 && b <= 0xF4) {
+    state_ = State::kUtf8;
+    seq_.assign(1, static_cast<char>(b));
+    utf8Need_ = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+  } else if (b == 0x9B || b == 0x8F) {
+    // The 8-bit forms of CSI and SS3 (no byte of a UTF-8 character here),
+    // taken as their 7-bit forms.
+    state_ = b == 0x9B ? State::kCsi : State::kSs3;
+    seq_ = b == 0x9B ? "\x1b[" : "\x1bO";
+  } else if (b == 0x90 || b == 0x9D || b == 0x9F || b == 0x9E || b == 0x98) {
+    state_ = State::kString;  // DCS, OSC, APC, PM, SOS
+    seq_ = "\x1b]";
+  }
+  // Anything else is no start of a character: dropped.
+}
+
+void KeyDecoder::SequenceByte(uint8_t b, bool lineInput, std::string& keys) {
+  auto append = [&] {
+    if (seq_.size() < kMaxSequence) {
+      seq_.push_back(static_cast<char>(b));
+    } else {
+      overlong_ = true;
+    }
+  };
+  // A byte that cannot go on the sequence ends it as a key no one knows, and
+  // is read afresh.
+  auto broken = [&] {
+    StartOver();
+    Emit(kUnknown, keys);
+    Byte(b, lineInput, keys);
+  };
+  switch (state_) {
+    case State::kUtf8: {
+      if ((b & 0xC0) != 0x80) {
+        StartOver();
+        Byte(b, lineInput, keys);
+        return;
+      }
+      seq_.push_back(static_cast<char>(b));
+      if (--utf8Need_ > 0) return;
+      char32_t cp = static_cast<uint8_t>(seq_[0]) & (seq_.size() == 2   ? 0x1F
+                                                     : seq_.size() == 3 ? 0x0F
+                                                                        : 0x07);
+      for (std::size_t i = 1; i < seq_.size(); ++i)
+        cp = (cp << 6) | (static_cast<uint8_t>(seq_[i]) & 0x3F);
+      const bool shortest = seq_.size() == 2 || (seq_.size() == 3 && cp >= 0x800) ||
+                            (seq_.size() == 4 && cp >= 0x10000 && cp <= 0x10FFFF);
+      StartOver();
+      if (!shortest || (cp >= 0xD800 && cp <= 0xDFFF)) return;
+      if (auto byte = UnicodeToCp437(cp)) Emit(std::string(1, static_cast<char>(*byte)), keys);
+      return;
+    }
+    case State::kEscape:
+      seq_.push_back(static_cast<char>(b));
+      // A key of the terminal description that is two bytes (vt52's ESC A
+      // and ESC P) ends here.
+      if (known_.count(seq_) != 0) {
+        EndSequence(lineInput, keys);
+      } else if (b == '[') {
+        state_ = State::kCsi;
+      } else if (b == 'O') {
+        state_ = State::kSs3;
+      } else if (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') {
+        state_ = State::kString;  // OSC, DCS, APC, PM, SOS: read to their end, then dropped
+      } else {
+        // The Escape key, then a key of its own (Alt and a letter, say).
+        StartOver();
+        Emit(std::string(1, static_cast<char>(kEsc)), keys);
+        Byte(b, lineInput, keys);
+      }
+      return;
+    case State::kCsi:
+    case State::kSs3:
+    case State::kCsiLinux:
+      if (state_ == State::kCsi && b == '[' && seq_.size() == 2) {
+        state_ = State::kCsiLinux;
+        seq_.push_back(static_cast<char>(b));
+      } else if (b >= 0x40 && b <= 0x7E) {
+        append();
+        EndSequence(lineInput, keys);
+      } else if (b >= 0x20 && b <= 0x3F) {
+        append();
+        // A key string of the terminal description that ends outside the
+        // grammar (rxvt's ESC [ 2 $, say) ends where it is known.
+        if (known_.count(seq_) != 0) EndSequence(lineInput, keys);
+      } else {
+        broken();
+      }
+      return;
+    case State::kString:
+      if (b == 0x07 || b == 0x18 || b == 0x1A) {
+        StartOver();  // BEL ends it; CAN and SUB cancel it
+      } else if (b == kEsc) {
+        state_ = State::kStringEscape;
+      }
+      return;
+    case State::kStringEscape:
+      StartOver();
+      if (b != '\\') {
+        // Not a string terminator: the ESC starts a sequence of its own.
+        state_ = State::kEscape;
+        seq_.assign(1, static_cast<char>(kEsc));
+        Byte(b, lineInput, keys);
+      }
+      return;
+    case State::kGround:
+      return;
+  }
+}
+
+void KeyDecoder::EndSequence(bool lineInput, std::string& keys) {
+  const std::string seq = std::move(seq_);
+  const State was = state_;
+  const bool overlong = overlong_;
+  StartOver();
+  if (overlong) {
+    Emit(kUnknown, keys);
+    return;
+  }
+  if (seq == "\x1b[200~") {
+    pasting_ = true;
+    pasteDropped_ = !lineInput;
+    return;
+  }
+  if (seq == "\x1b[201~") {
+    pasting_ = false;
+    return;
+  }
+  if (auto it = known_.find(seq); it != known_.end()) {
+    Emit(it->second, keys);
+    return;
+  }
+  const char final = seq.back();
+  std::string_view body = std::string_view(seq).substr(2, seq.size() - 3);
+  switch (was) {
+    case State::kCsiLinux:
+      Emit(seq.size() == 4 ? LinuxKey(final) : kUnknown, keys);
+      break;
+    case State::kSs3:
+      Emit(Ss3Key(body, final), keys);
+      break;
+    default:
+      Emit(CsiKey(body, final), keys);
+      break;
+  }
 }
 
 }  // namespace varlo

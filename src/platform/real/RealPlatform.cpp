@@ -1,6 +1,7 @@
 #include "platform/real/RealPlatform.h"
 
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -23,6 +24,7 @@ namespace {
 // How long an idle key loop sleeps between two empty polls; input wakes it
 // at once.
 constexpr int kIdlePollMs = 250;
+constexpr int64_t kSilenceOutNs = 60'000'000;
 
 const char* Env(const char* name) {
   const char* v = std::getenv(name);
@@ -43,18 +45,56 @@ struct RealPlatform::Impl {
   std::string notes;    // for stderr once the terminal is back
   std::string noSound;  // why no output could be opened, for the title
   std::string keys;     // key characters read from the terminal, not yet taken
+  int hz = 0;           // the tone sounding, 0 for silence
   bool idle = false;    // the last call was an empty KeyWaiting
   bool shutDown = false;
 
   // Acts on the signals noted since the last look: an ending one ends the
-  // program, a resize is laid out at the next frame.
-  void TakeSignals() {
+  // program, Ctrl-Z suspends it, a resize is laid out at the next frame.
+  // Returns the time spent suspended, by which a wait under way is longer.
+  int64_t TakeSignals() {
     if (int sig = signals::Ending()) EndedBy(sig);
+    int64_t suspendedNs = 0;
+    if (signals::TakeSuspend()) suspendedNs = Suspend();
+    if (signals::TakeContinued()) terminal.Resume();
     if (signals::TakeResize()) terminal.Resized();
+    return suspendedNs;
+  }
+
+  // Silent and with the terminal given back while stopped; then everything
+  // as it was, the tone included.
+  int64_t Suspend() {
+    const int64_t start = MonotonicNowNs();
+    if (sound && hz != 0) {
+      sound->SetTone(0, clock.Now());
+      // A stopped process feeds its sound device nothing more: let the
+      // silence reach it first.
+      SleepUntil(MonotonicNowNs() + kSilenceOutNs);
+    }
+    terminal.Suspend();
+    signals::StopHere();
+    terminal.Resume();
+    if (sound && hz != 0) sound->SetTone(hz, clock.Now());
+    // An ending signal that came while stopped is acted on now.
+    if (int sig = signals::Ending()) EndedBy(sig);
+    return MonotonicNowNs() - start;
+  }
+
+  // Sleeps until `deadlineNs` or a signal, whichever comes first; false when
+  // a signal came. The wake pipe is watched, so a signal that arrives just
+  // before the sleep ends it too.
+  bool Sleep(int64_t deadlineNs) {
+    const int64_t left = deadlineNs - MonotonicNowNs();
+    if (left <= 0) return true;
+    pollfd wake{signals::WakeFd(), POLLIN, 0};
+    timespec ts{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+    int n = ppoll(&wake, wake.fd >= 0 ? 1 : 0, &ts, nullptr);
+    if (n > 0) signals::DrainWake();
+    return n == 0 && MonotonicNowNs() >= deadlineNs;
   }
 
   void ReadKeys() {
-    if (!terminal.ReadKeys(keys)) EndedBy(SIGINT);
+    if (!terminal.ReadKeys(keys)) EndedBy(SIGHUP);  // the terminal is gone
   }
 
   // Sleeps until the terminal has input or a signal came, at most
@@ -149,11 +189,13 @@ uint8_t RealPlatform::ReadKeyChar() {
 
 void RealPlatform::ToneOn(int hz) {
   impl_->idle = false;
+  impl_->hz = hz;
   if (impl_->sound) impl_->sound->SetTone(hz, impl_->clock.Anchor());
 }
 
 void RealPlatform::ToneOff() {
   impl_->idle = false;
+  impl_->hz = 0;
   if (impl_->sound) impl_->sound->SetTone(0, impl_->clock.Anchor());
 }
 
@@ -164,8 +206,8 @@ void RealPlatform::Wait(uint16_t n) {
   // The deadline is set before drawing, so the frame's time is part of the wait.
   int64_t deadline = m.clock.StartWait(n);
   m.terminal.Present(console);
-  while (!SleepUntil(deadline)) {
-    m.TakeSignals();
+  while (!m.Sleep(deadline)) {
+    deadline += m.TakeSignals();
     m.terminal.Present(console);  // a resize is shown at once, even mid-note
   }
 }
@@ -177,9 +219,9 @@ void RealPlatform::HoldMessage(int ms) {
   m.terminal.Present(console);
   // Real time, not Wait units: the message must stay readable at any tempo.
   // The schedule of waits is not anchored here, so the next wait starts anew.
-  const int64_t deadline = MonotonicNowNs() + int64_t{ms} * 1'000'000;
-  while (!SleepUntil(deadline)) {
-    m.TakeSignals();
+  int64_t deadline = MonotonicNowNs() + int64_t{ms} * 1'000'000;
+  while (!m.Sleep(deadline)) {
+    deadline += m.TakeSignals();
     m.terminal.Present(console);
   }
 }

@@ -1,10 +1,13 @@
 #include "platform/real/Signals.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
+#include <vector>
+
+#include "platform/LastWords.h"
 
 namespace varlo::signals {
 
@@ -13,10 +16,29 @@ namespace {
 // What the handlers may touch: flags and the pipe.
 volatile sig_atomic_t gEnding = 0;
 volatile sig_atomic_t gResized = 0;
+volatile sig_atomic_t gSuspend = 0;
+volatile sig_atomic_t gContinued = 0;
 int gWake[2] = {-1, -1};
 
-constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
-struct sigaction gPrevious[sizeof kHandled / sizeof kHandled[0]];
+constexpr int kNoted[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
+// Every other signal that ends the program by default and is not a crash
+// (the crash signals have handlers of their own); the real-time ones too.
+constexpr int kFatal[] = {
+    SIGUSR1,   SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF,
+    SIGXCPU,   SIGXFSZ, SIGPOLL, SIGSYS,  SIGTRAP,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+struct Saved {
+  int sig;
+  struct sigaction previous;
+};
+std::vector<Saved> gSaved;
 bool gInstalled = false;
 
 void Wake() {
@@ -31,10 +53,33 @@ void Wake() {
 void OnSignal(int sig) {
   if (sig == SIGWINCH) {
     gResized = 1;
+  } else if (sig == SIGTSTP) {
+    gSuspend = 1;
+  } else if (sig == SIGCONT) {
+    gContinued = 1;
   } else if (gEnding == 0) {
     gEnding = sig;
   }
   Wake();
+}
+
+// Installed with SA_RESETHAND and SA_NODEFER: the raise takes the default
+// action at once.
+void OnFatal(int sig) {
+  SayLastWords();
+  raise(sig);
+}
+
+void Handle(int sig, void (*handler)(int), int flags, bool onlyIfDefault) {
+  struct sigaction previous {};
+  if (sigaction(sig, nullptr, &previous) != 0) return;
+  const bool isDefault = (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL;
+  if (onlyIfDefault && !isDefault) return;
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;  // never SA_RESTART: a blocked poll or sleep returns EINTR
+  if (sigaction(sig, &sa, nullptr) == 0) gSaved.push_back({sig, previous});
 }
 
 }  // namespace
@@ -42,21 +87,19 @@ void OnSignal(int sig) {
 void Install() {
   if (gInstalled) return;
   if (gWake[0] < 0 && pipe2(gWake, O_NONBLOCK | O_CLOEXEC) != 0) gWake[0] = gWake[1] = -1;
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: a blocked poll or sleep returns EINTR
-  for (std::size_t i = 0; i < sizeof kHandled / sizeof kHandled[0]; ++i) {
-    sigaction(kHandled[i], &sa, &gPrevious[i]);
+  gSaved.clear();
+  for (int sig : kNoted) Handle(sig, OnSignal, 0, false);
+  for (int sig : kFatal) Handle(sig, OnFatal, SA_RESETHAND | SA_NODEFER, true);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
+    Handle(sig, OnFatal, SA_RESETHAND | SA_NODEFER, true);
   }
   gInstalled = true;
 }
 
 void Restore() {
   if (!gInstalled) return;
-  for (std::size_t i = 0; i < sizeof kHandled / sizeof kHandled[0]; ++i) {
-    sigaction(kHandled[i], &gPrevious[i], nullptr);
-  }
+  for (const Saved& s : gSaved) sigaction(s.sig, &s.previous, nullptr);
+  gSaved.clear();
   gInstalled = false;
 }
 
@@ -64,10 +107,40 @@ int Ending() {
   return gEnding;
 }
 
-bool TakeResize() {
-  if (gResized == 0) return false;
-  gResized = 0;
+namespace {
+bool Take(volatile sig_atomic_t& flag) {
+  if (flag == 0) return false;
+  flag = 0;
   return true;
+}
+}  // namespace
+
+bool TakeResize() {
+  return Take(gResized);
+}
+
+bool TakeSuspend() {
+  return Take(gSuspend);
+}
+
+bool TakeContinued() {
+  return Take(gContinued);
+}
+
+void StopHere() {
+  struct sigaction dfl {
+  }, ours{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &ours);
+  sigset_t set, old;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &set, &old);
+  raise(SIGTSTP);  // stopped here until SIGCONT
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  gContinued = 0;  // this stop's own SIGCONT: the caller resumes anyway
 }
 
 int WakeFd() {

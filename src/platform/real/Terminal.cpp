@@ -2,15 +2,20 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/Cp437.h"
 #include "platform/LastWords.h"
+#include "platform/Monotonic.h"
 #include "platform/real/KeyDecoder.h"
 #include "platform/real/TerminalKind.h"
 
@@ -19,6 +24,11 @@ namespace varlo {
 namespace {
 
 constexpr int kEscDelayMs = 25;
+constexpr int kSequenceDelayMs = 200;
+constexpr std::size_t kMaxReadBytes = 1 << 16;  // then the caller gets a turn
+constexpr int64_t kPasteQuietNs = 1'000'000'000;
+constexpr char kPasteOn[] = "\x1b[?2004h";
+constexpr char kPasteOff[] = "\x1b[?2004l";
 constexpr int kWhite = 15, kBlue = 1;
 
 // Text-mode colour numbers run blue, green, cyan, red where curses runs red,
@@ -51,6 +61,7 @@ void AppendUtf8(std::string& out, char32_t ch) {
 void SendControl(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -62,6 +73,79 @@ constexpr char kPopTitle[] = "\x1b[23;0t";
 // Also said by a crash, so the shell gets its own title back.
 void PopTitle() {
   [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, kPopTitle, sizeof kPopTitle - 1);
+}
+
+// A capability's string, or null when the description has none.
+const char* Cap(const char* name) {
+  char* s = tigetstr(name);
+  return s == nullptr || s == reinterpret_cast<char*>(-1) || *s == '\0' ? nullptr : s;
+}
+
+struct KeyCap {
+  const char* name;
+  std::string_view keyChars;
+};
+
+using std::string_view_literals::operator""sv;
+constexpr KeyCap kKeyCaps[] = {
+    {"kcuu1", "\0H"sv},    {"kcud1", "\0P"sv},    {"kcuf1", "\0M"sv},   {"kcub1", "\0K"sv},
+    {"khome", "\0\xC7"sv}, {"kend", "\0\xCF"sv},  {"kpp", "\0\xC9"sv},  {"knp", "\0\xD1"sv},
+    {"kich1", "\0\xD2"sv}, {"kdch1", "\0\xD3"sv}, {"kcbt", "\0\x8F"sv}, {"kent", "\r"sv},
+    {"kf1", "\0\xBB"sv},   {"kf2", "\0\xBC"sv},   {"kf3", "\0\xBD"sv},  {"kf4", "\0\xBE"sv},
+    {"kf5", "\0\xBF"sv},   {"kf6", "\0\xC0"sv},   {"kf7", "\0\xC1"sv},  {"kf8", "\0\xC2"sv},
+    {"kf9", "\0\xC3"sv},   {"kf10", "\0\xC4"sv},  {"kf11", "\0\x85"sv}, {"kf12", "\0\x86"sv},
+};
+
+// What a fatal signal leaves the terminal as: the shell's modes and a reset
+// string made while curses ran, written with plain write(2) from the handler.
+termios gShellModes{};
+bool gHaveShellModes = false;
+char gReset[256];
+std::size_t gResetLen = 0;
+volatile sig_atomic_t gRestoreArmed = 0;
+
+void AppendReset(const char* s) {
+  if (s == nullptr) return;
+  std::size_t n = std::strlen(s);
+  if (gResetLen + n > sizeof gReset) return;
+  std::memcpy(gReset + gResetLen, s, n);
+  gResetLen += n;
+}
+
+void PrepareRestore(const std::string& pasteOff, bool haveShellModes) {
+  gHaveShellModes = haveShellModes;
+  gResetLen = 0;
+  AppendReset(Cap("sgr0"));
+  AppendReset(Cap("cnorm"));
+  AppendReset(pasteOff.c_str());
+  AppendReset(Cap("rmcup"));
+  gRestoreArmed = 1;
+}
+
+// Async-signal-safe.
+void RestoreNow() {
+  if (gRestoreArmed == 0) return;
+  gRestoreArmed = 0;
+  std::size_t done = 0;
+  while (done < gResetLen) {
+    ssize_t n = write(STDOUT_FILENO, gReset + done, gResetLen - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (gHaveShellModes) tcsetattr(STDIN_FILENO, TCSANOW, &gShellModes);
+}
+
+// The line discipline as the program wants it beyond curses' cbreak: no flow
+// control (Ctrl-S and Ctrl-Q are keys, and never freeze the screen) and no
+// extended input processing (Ctrl-V and Ctrl-O are keys too).
+void SetProgramModes() {
+  termios t{};
+  if (tcgetattr(STDIN_FILENO, &t) != 0) return;
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+  t.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
+  t.c_lflag |= ISIG;
+  tcsetattr(STDIN_FILENO, TCSANOW, &t);
+  def_prog_mode();  // what curses sets again after Ctrl-Z
 }
 
 }  // namespace
@@ -94,23 +178,24 @@ bool Terminal::Open(std::string& error) {
   if (screen_ != nullptr) return true;
   if (!CanPlaceCursor(error)) return false;
   UseUtf8Locale();
+  const bool haveShellModes = tcgetattr(STDIN_FILENO, &gShellModes) == 0;
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
     const char* term = std::getenv("TERM");
     error = "varlo: cannot drive this terminal (TERM=" + std::string(term ? term : "") + ").";
     return false;
   }
-  raw();  // Ctrl-C arrives as a key, and the platform ends the program on it
+  // Not raw: Ctrl-C, Ctrl-\ and Ctrl-Z stay the terminal's signal keys, so
+  // they act at once whatever the program is doing.
+  cbreak();
   noecho();
   nonl();
-  keypad(stdscr, TRUE);
+  SetProgramModes();
   meta(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   leaveok(stdscr, TRUE);  // the cursor is hidden: never send moves for it
   typeahead(-1);          // a frame is always sent whole, keys waiting or not
   curs_set(0);
-  set_escdelay(kEscDelayMs);
   if (has_colors()) start_color();
   Style blank = StyleFor(kWhite, kBlue);
   bkgdset(' ' | blank.attr | COLOR_PAIR(blank.pair));
@@ -123,12 +208,44 @@ bool Terminal::Open(std::string& error) {
     AddLastWord(PopTitle);
     titleSent_.clear();
   }
+
+  // Keys are read as bytes (no keypad mode) and decoded here: curses would
+  // hand on, byte by byte, every sequence its terminal description lacks.
+  decoder_ = KeyDecoder{};
+  for (const KeyCap& k : kKeyCaps) {
+    if (const char* seq = Cap(k.name)) decoder_.AddKnown(seq, std::string(k.keyChars));
+  }
+  pasteOn_ = pasteOff_ = "";
+  if (const char* on = Cap("BE")) {
+    pasteOn_ = on;
+    const char* off = Cap("BD");
+    pasteOff_ = off != nullptr ? off : kPasteOff;
+  } else if (xterm_) {
+    pasteOn_ = kPasteOn;
+    pasteOff_ = kPasteOff;
+  }
+  SendModes(true);
+  PrepareRestore(pasteOff_, haveShellModes);
+  AddLastWord(RestoreNow);
   return true;
+}
+
+// Straight to the terminal, outside curses' buffer: called only where curses
+// has nothing pending (before its first frame, after endwin).
+void Terminal::SendModes(bool on) {
+  SendControl(on ? pasteOn_ : pasteOff_);
 }
 
 void Terminal::Close() {
   if (screen_ == nullptr) return;
-  endwin();
+  RemoveLastWord(RestoreNow);
+  gRestoreArmed = 0;
+  if (!suspended_) {
+    endwin();
+    std::fflush(stdout);
+    SendModes(false);
+  }
+  suspended_ = false;
   delscreen(screen_);
   screen_ = nullptr;
   std::fflush(stdout);
@@ -137,6 +254,35 @@ void Terminal::Close() {
     RemoveLastWord(PopTitle);
     xterm_ = false;
   }
+}
+
+void Terminal::Suspend() {
+  if (screen_ == nullptr || suspended_) return;
+  gRestoreArmed = 0;  // the shell has the terminal now
+  endwin();
+  std::fflush(stdout);
+  SendModes(false);
+  if (xterm_) PopTitle();
+  suspended_ = true;
+}
+
+void Terminal::Resume() {
+  if (screen_ == nullptr) return;
+  SendModes(true);
+  if (xterm_) {
+    SendControl(kPushTitle);
+    titleSent_.clear();  // the shell's title is up: set ours again
+  }
+  // What the terminal shows now is the shell's: the next frame is sent whole.
+  clearok(curscr, TRUE);
+  if (suspended_) {
+    suspended_ = false;
+    refresh();  // curses sets its modes and its screen again
+  } else {
+    reset_prog_mode();  // stopped from outside: the modes may have been changed meanwhile
+  }
+  gRestoreArmed = 1;
+  relayout_ = redrawAll_ = true;
 }
 
 Terminal::Style Terminal::StyleFor(int fg, int bg) {
@@ -254,23 +400,32 @@ void Terminal::Present(const Console& console) {
 
 bool Terminal::ReadKeys(std::string& keys) {
   if (screen_ == nullptr) return true;
+  std::size_t taken = 0;
   for (;;) {
-    wint_t ch = 0;
-    int rc = get_wch(&ch);
-    if (rc == ERR) return true;
-    DecodedKey key = DecodeKey(rc == KEY_CODE_YES, static_cast<uint32_t>(ch));
-    switch (key.kind) {
-      case DecodedKey::kBytes:
-        keys += key.bytes;
-        break;
-      case DecodedKey::kInterrupt:
-        return false;
-      case DecodedKey::kResize:
-        relayout_ = true;
-        break;
-      case DecodedKey::kIgnored:
-        break;
+    const KeyDecoder::Pending waiting = decoder_.Waiting();
+    // A sequence arrives in one piece; only a lone ESC (the Escape key) or a
+    // sequence cut by a slow line is worth a short wait.
+    const int timeoutMs = waiting == KeyDecoder::Pending::kNothing  ? 0
+                          : waiting == KeyDecoder::Pending::kEscape ? kEscDelayMs
+                                                                    : kSequenceDelayMs;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    int n = poll(&p, 1, taken >= kMaxReadBytes ? 0 : timeoutMs);
+    if (n < 0 && errno == EINTR) continue;  // the caller looks at the signal afterwards
+    if (n <= 0 || taken >= kMaxReadBytes) {
+      if (n == 0 && waiting != KeyDecoder::Pending::kNothing) decoder_.Flush(keys);
+      return true;
     }
+    if ((p.revents & POLLIN) == 0) return false;
+    char buf[4096];
+    ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) return false;
+    const int64_t now = MonotonicNowNs();
+    // A paste whose end marker was lost must not swallow the keys for ever.
+    if (decoder_.Pasting() && now - lastInputNs_ > kPasteQuietNs) decoder_.EndPaste();
+    lastInputNs_ = now;
+    decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(got)), lineInput_, keys);
+    taken += static_cast<std::size_t>(got);
   }
 }
 

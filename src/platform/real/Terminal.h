@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/Console.h"
+#include "platform/real/KeyDecoder.h"
 
 struct screen;
 
@@ -53,7 +54,15 @@ class Terminal {
 
   // Appends the key characters of every key curses has ready, without
   // waiting. False when Ctrl-C was typed (the keys after it are left).
+  // Appends the key characters of every key the terminal has sent, waiting
+  // only for the rest of an escape sequence begun. False when the terminal
+  // is gone.
   bool ReadKeys(std::string& keys);
+
+  // Ctrl-Z: gives the terminal back as it was found, until Resume.
+  void Suspend();
+  // Back from a stop: the program's modes again, and a whole new frame.
+  void Resume();
 
  private:
   using Row = std::array<Console::Cell, Console::kCols>;
@@ -63,6 +72,8 @@ class Terminal {
   };
 
   void Layout();
+  // The modes Varlo sets beside curses' own (bracketed paste), on or off.
+  void SendModes(bool on);
   void DrawRow(int row, const Row& cells);
   void DrawNotice();
   bool CursorShows(const Console& console, int first) const;
@@ -71,6 +82,10 @@ class Terminal {
   Style StyleFor(int fg, int bg);
 
   screen* screen_ = nullptr;
+  KeyDecoder decoder_;
+  int64_t lastInputNs_ = 0;
+  bool suspended_ = false;
+  std::string pasteOn_, pasteOff_;  // empty where the terminal has no bracketed paste
   bool relayout_ = true;
   bool fits_ = false;
   bool redrawAll_ = true;

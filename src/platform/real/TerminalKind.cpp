@@ -42,8 +42,9 @@ bool NamesXtermCompatible(std::string_view term) {
   // Families whose every member speaks xterm's title and paste controls;
   // a name is one of them or starts with it and a "-" or ".".
   static constexpr std::string_view kFamilies[] = {
-      "xterm", "rxvt", "urxvt", "screen", "tmux",   "vte",     "gnome", "konsole", "alacritty",
-      "kitty", "foot", "st",    "putty",  "mlterm", "wezterm", "iterm", "iterm2",  "contour",
+      "xterm",   "rxvt",      "urxvt",  "screen",  "tmux",   "vte",   "gnome",
+      "konsole", "alacritty", "kitty",  "foot",    "st",     "putty", "mlterm",
+      "wezterm", "iterm",     "iterm2", "contour", "mintty",
   };
   for (std::string_view family : kFamilies) {
     if (!term.starts_with(family)) continue;

@@ -1,4 +1,3 @@
-#include <curses.h>
 #include <gtest/gtest.h>
 
 #include "platform/Cp437.h"
@@ -7,115 +6,297 @@
 namespace varlo {
 namespace {
 
-DecodedKey Keys(std::string bytes) {
-  return DecodedKey{DecodedKey::kBytes, std::move(bytes)};
-}
-const DecodedKey kNothing{};
+using std::string_literals::operator""s;
 
-std::string Printable(const DecodedKey& k) {
-  std::string s = std::to_string(k.kind) + ":";
-  for (unsigned char c : k.bytes) {
-    s += ' ';
+std::string Printable(const std::string& keys) {
+  std::string s;
+  for (unsigned char c : keys) {
+    if (!s.empty()) s += ' ';
     s += std::to_string(c);
   }
-  return s;
+  return "[" + s + "]";
 }
 
-TEST(KeyDecoder, KeyCodes) {
-  struct Case {
-    uint32_t code;
-    DecodedKey want;
-  };
-  using std::string_literals::operator""s;
-  const Case cases[] = {
-      {KEY_UP, Keys("\0H"s)},
-      {KEY_DOWN, Keys("\0P"s)},
-      {KEY_RIGHT, Keys("\0M"s)},
-      {KEY_LEFT, Keys("\0K"s)},
-      {KEY_BACKSPACE, Keys("\b")},
-      {KEY_ENTER, Keys("\r")},
-      {KEY_F(1), Keys("\0\xBB"s)},
-      {KEY_F(10), Keys("\0\xC4"s)},
-      {KEY_F(12), Keys("\0\x86"s)},
-      {KEY_HOME, Keys("\0\xC7"s)},
-      {KEY_PPAGE, Keys("\0\xC9"s)},
-      {KEY_IC, Keys("\0\xD2"s)},
-      {KEY_DC, Keys("\0\xD3"s)},
-      {KEY_SLEFT, Keys("\0\xFF"s)},
-      {KEY_RESIZE, DecodedKey{DecodedKey::kResize, {}}},
-      {KEY_MOUSE, kNothing},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(DecodeKey(true, c.code), c.want)
-        << "key code " << c.code << " gave " << Printable(DecodeKey(true, c.code));
-  }
+// The bytes sent in one piece, then a quiet terminal.
+std::string Decode(const std::string& bytes, bool lineInput = false, KeyDecoder d = {}) {
+  std::string keys;
+  d.Feed(bytes, lineInput, keys);
+  d.Flush(keys);
+  return keys;
 }
 
-// Every key command is a character below 128: no key without a character,
-// other than the arrows, may give a code that could fire one.
-TEST(KeyDecoder, OtherKeysNeverGiveACommandCharacter) {
-  for (uint32_t code = KEY_MIN; code <= KEY_MAX; ++code) {
-    if (code == KEY_UP || code == KEY_DOWN || code == KEY_LEFT || code == KEY_RIGHT ||
-        code == KEY_BACKSPACE || code == KEY_ENTER || code == KEY_RESIZE || code == KEY_MOUSE) {
-      continue;
+const std::string kUnknown = "\0\xFF"s;
+
+struct Case {
+  const char* what;
+  std::string bytes;
+  std::string keys;
+};
+
+void Check(const Case (&cases)[], std::size_t n, bool lineInput = false) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(Printable(Decode(c.bytes, lineInput)), Printable(c.keys)) << c.what;
+    // The same bytes split anywhere give the same keys.
+    for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
+      KeyDecoder d;
+      std::string keys;
+      d.Feed(c.bytes.substr(0, cut), lineInput, keys);
+      d.Feed(c.bytes.substr(cut), lineInput, keys);
+      d.Flush(keys);
+      EXPECT_EQ(Printable(keys), Printable(c.keys)) << c.what << ", cut at " << cut;
     }
-    DecodedKey k = DecodeKey(true, code);
-    ASSERT_EQ(k.bytes.size(), 2u) << code;
-    EXPECT_EQ(k.bytes[0], '\0') << code;
-    EXPECT_GE(static_cast<uint8_t>(k.bytes[1]), 128) << code;
   }
+}
+
+#define CHECK_CASES(cases, ...) Check(cases, std::size(cases), ##__VA_ARGS__)
+
+// The keys the program knows, in the forms xterm, the VT220, the Linux
+// console and rxvt send them, whatever the terminal description says.
+TEST(KeyDecoder, KnownKeys) {
+  const Case cases[] = {
+      {"Up, cursor mode", "\x1b[A", "\0H"s},
+      {"Down, cursor mode", "\x1b[B", "\0P"s},
+      {"Right, cursor mode", "\x1b[C", "\0M"s},
+      {"Left, cursor mode", "\x1b[D", "\0K"s},
+      {"Up, application mode", "\x1bOA", "\0H"s},
+      {"Left, application mode", "\x1bOD", "\0K"s},
+      {"F1 SS3", "\x1bOP", "\0\xBB"s},
+      {"F2 SS3 (TERM=linux sent by xterm)", "\x1bOQ", "\0\xBC"s},
+      {"F4 SS3", "\x1bOS", "\0\xBE"s},
+      {"F1 VT220", "\x1b[11~", "\0\xBB"s},
+      {"F5", "\x1b[15~", "\0\xBF"s},
+      {"F6", "\x1b[17~", "\0\xC0"s},
+      {"F9", "\x1b[20~", "\0\xC3"s},
+      {"F10", "\x1b[21~", "\0\xC4"s},
+      {"F11", "\x1b[23~", "\0\x85"s},
+      {"F12", "\x1b[24~", "\0\x86"s},
+      {"Linux console F1", "\x1b[[A", "\0\xBB"s},
+      {"Linux console F2", "\x1b[[B", "\0\xBC"s},
+      {"Linux console F5", "\x1b[[E", "\0\xBF"s},
+      {"Home", "\x1b[1~", "\0\xC7"s},
+      {"Home xterm", "\x1b[H", "\0\xC7"s},
+      {"Home SS3", "\x1bOH", "\0\xC7"s},
+      {"Home rxvt", "\x1b[7~", "\0\xC7"s},
+      {"Insert", "\x1b[2~", "\0\xD2"s},
+      {"Delete", "\x1b[3~", "\0\xD3"s},
+      {"End VT220 (TERM=xterm sent by tmux)", "\x1b[4~", "\0\xCF"s},
+      {"End xterm", "\x1b[F", "\0\xCF"s},
+      {"End rxvt", "\x1b[8~", "\0\xCF"s},
+      {"Page Up", "\x1b[5~", "\0\xC9"s},
+      {"Page Down", "\x1b[6~", "\0\xD1"s},
+      {"Shift-Tab", "\x1b[Z", "\0\x8F"s},
+      {"keypad Enter", "\x1bOM", "\r"},
+      {"keypad 7, application mode", "\x1bOw", "7"},
+      {"Up with an explicit 1", "\x1b[1;1A", "\0H"s},
+      {"two keys in one read", "\x1b[A\x1b[B", "\0H\0P"s},
+  };
+  CHECK_CASES(cases);
+}
+
+// Whatever the terminal sends that is no key of the program's is taken
+// whole: one key without a character, or nothing at all for a string.
+TEST(KeyDecoder, UnknownSequencesRunNothing) {
+  const Case cases[] = {
+      {"focus in", "\x1b[I", kUnknown},
+      {"focus out", "\x1b[O", kUnknown},
+      {"Ctrl-F4 style with a modifier", "\x1b[99;5Q", kUnknown},
+      {"SGR mouse press", "\x1b[<0;10;5M", kUnknown},
+      {"SGR mouse release", "\x1b[<0;10;5m", kUnknown},
+      {"Ctrl-Up", "\x1b[1;5A", kUnknown},
+      {"Shift-F1", "\x1b[1;2P", kUnknown},
+      {"F13", "\x1b[25~", kUnknown},
+      {"a private parameter", "\x1b[?1;2c", kUnknown},
+      {"an intermediate byte", "\x1b[1 q", kUnknown},
+      {"kitty key", "\x1b[113;5u", kUnknown},
+      {"no parameter before ~", "\x1b[~", kUnknown},
+      {"console unknown", "\x1b[[Z", kUnknown},
+      {"SS3 with a modifier", "\x1bO5P", kUnknown},
+      {"SS3 unknown", "\x1bOz", kUnknown},
+      {"a long sequence", "\x1b[" + std::string(300, '1') + "~", kUnknown},
+      {"OSC ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07", ""},
+      {"OSC ended by ST", "\x1b]2;Q quits\x1b\\", ""},
+      {"DCS", "\x1bP1$r0m\x1b\\", ""},
+      {"APC", "\x1b_sync\x1b\\", ""},
+      {"PM", "\x1b^ qwerty \x1b\\", ""},
+      {"cancelled string", "\x1b]0;abc\x18", ""},
+      {"keys after a string", "\x1b]0;x\x07q", "q"},
+      {"a string cut by a new sequence", "\x1b]0;ab\x1b[A", "\0H"s},
+      {"a control byte breaks a sequence", "\x1b[12\rq", kUnknown + "\rq"},
+      {"8-bit CSI",
+       "\x9b"
+       "2~",
+       "\0\xD2"s},
+      {"8-bit CSI, unknown",
+       "\x9b"
+       "I",
+       kUnknown},
+      {"8-bit SS3",
+       "\x8f"
+       "P",
+       "\0\xBB"s},
+      {"8-bit OSC",
+       "\x9d"
+       "0;q\x07",
+       ""},
+      {"cut short by a quiet terminal", "\x1b[12", kUnknown},
+      {"cut short after the intro", "\x1bO", kUnknown},
+      {"a cut string", "\x1b]0;never ended", ""},
+  };
+  CHECK_CASES(cases);
 }
 
 TEST(KeyDecoder, TypedCharacters) {
-  struct Case {
-    char32_t ch;
-    DecodedKey want;
-  };
-  using std::string_literals::operator""s;
   const Case cases[] = {
-      {U'a', Keys("a")},
-      {U'Q', Keys("Q")},
-      {U' ', Keys(" ")},
-      {U'`', Keys("`")},
-      {U'\r', Keys("\r")},
-      {U'\n', Keys("\r")},
-      {0x7F, Keys("\b")},
-      {0x08, Keys("\b")},
-      {0x1B, Keys("\x1B")},
-      {0x09, Keys("\t")},
-      {0x1A, Keys("\x1A")},
-      {0x00, Keys("\0\x83"s)},
-      {0x03, DecodedKey{DecodedKey::kInterrupt, {}}},
-      {U'\u00E9', Keys("\x82")},  // é
-      {U'\u00C7', Keys("\x80")},  // Ç
-      {U'\u2588', Keys("\xDB")},  // █
-      {U'\u00B1', Keys("\xF1")},  // ±
-      {U'\u263A', Keys("\x01")},  // ☺ is byte 1
-      {U'\u00A0', Keys("\xFF")},  // no-break space
-      {U'\u20AC', kNothing},      // € is not in code page 437
-      {U'\U0001F3B5', kNothing},  // nor is a musical note emoji
-      {0x85, kNothing},           // a C1 control
+      {"letters", "aQ `", "aQ `"},
+      {"Enter", "\r", "\r"},
+      {"line feed is Enter", "\n", "\r"},
+      {"Delete is Backspace", "\x7f", "\b"},
+      {"Backspace", "\b", "\b"},
+      {"Tab", "\t", "\t"},
+      {"Ctrl-C is a character when the terminal does not make it a signal", "\x03", "\x03"},
+      {"Ctrl-Z likewise", "\x1a", "\x1a"},
+      {"Ctrl-S", "\x13", "\x13"},
+      {"NUL is a key of its own", "\0"s, "\0\x83"s},
+      {"lone Escape", "\x1b", "\x1b"},
+      {"Escape then a letter (Alt-z)", "\x1bz", "\x1bz"},
+      {"Escape twice", "\x1b\x1b", "\x1b\x1b"},
+      {"e acute", "\xc3\xa9", "\x82"},
+      {"C cedilla", "\xc3\x87", "\x80"},
+      {"full block", "\xe2\x96\x88", "\xDB"},
+      {"plus-minus", "\xc2\xb1", "\xF1"},
+      {"smiling face is byte 1", "\xe2\x98\xba", "\x01"},
+      {"no-break space", "\xc2\xa0", "\xFF"},
+      {"euro: not in code page 437", "\xe2\x82\xac", ""},
+      {"an emoji", "\xf0\x9f\x8e\xb5", ""},
+      {"a C1 control", "\xc2\x85", ""},
+      {"overlong slash", "\xc0\xaf", ""},
+      {"overlong three bytes", "\xe0\x80\xaf", ""},
+      {"a surrogate", "\xed\xa0\x80", ""},
+      {"beyond Unicode", "\xf4\x90\x80\x80", ""},
+      {"a stray continuation byte", "\x80q", "q"},
+      {"a cut character then a letter", "\xe2\x96q", "q"},
+      {"a cut character at the end", "\xe2\x96", ""},
   };
-  for (const Case& c : cases) {
-    auto ch = static_cast<uint32_t>(c.ch);
-    EXPECT_EQ(DecodeKey(false, ch), c.want)
-        << "character " << ch << " gave " << Printable(DecodeKey(false, ch));
+  CHECK_CASES(cases);
+}
+
+// Every character a UTF-8 terminal can send gives at most one byte, and only
+// the byte whose glyph it is.
+TEST(KeyDecoder, EveryTypedCharacterIsItsGlyphOrNothing) {
+  for (char32_t ch = 0x80; ch <= 0x10FFFF; ++ch) {
+    if (ch >= 0xD800 && ch <= 0xDFFF) continue;
+    std::string utf8;
+    if (ch < 0x800) {
+      utf8 = {static_cast<char>(0xC0 | (ch >> 6)), static_cast<char>(0x80 | (ch & 0x3F))};
+    } else if (ch < 0x10000) {
+      utf8 = {static_cast<char>(0xE0 | (ch >> 12)), static_cast<char>(0x80 | ((ch >> 6) & 0x3F)),
+              static_cast<char>(0x80 | (ch & 0x3F))};
+    } else {
+      utf8 = {static_cast<char>(0xF0 | (ch >> 18)), static_cast<char>(0x80 | ((ch >> 12) & 0x3F)),
+              static_cast<char>(0x80 | ((ch >> 6) & 0x3F)), static_cast<char>(0x80 | (ch & 0x3F))};
+    }
+    std::string keys = Decode(utf8);
+    if (keys.empty()) continue;
+    ASSERT_EQ(keys.size(), 1u) << static_cast<uint32_t>(ch);
+    ASSERT_EQ(static_cast<uint32_t>(Cp437ToUnicode(static_cast<uint8_t>(keys[0]))),
+              static_cast<uint32_t>(ch));
   }
 }
 
-// Whatever is typed, printable characters give at most one byte, and only
-// the byte whose glyph is that character.
-TEST(KeyDecoder, EveryTypedCharacterIsItsGlyphOrNothing) {
-  for (uint32_t ch = 0x20; ch <= 0x10FFFF; ++ch) {
-    if (ch == 0x7F) continue;
-    DecodedKey k = DecodeKey(false, ch);
-    if (k.kind == DecodedKey::kIgnored) continue;
-    ASSERT_EQ(k.kind, DecodedKey::kBytes) << ch;
-    ASSERT_EQ(k.bytes.size(), 1u) << ch;
-    ASSERT_EQ(static_cast<uint32_t>(Cp437ToUnicode(static_cast<uint8_t>(k.bytes[0]))), ch) << ch;
+// No byte sequence at all gives a command character that was not typed as
+// one: a key without a character is the prefix and a code of 128 or more
+// (the arrows aside), and every other key character comes from a byte the
+// user typed as that character.
+TEST(KeyDecoder, SequencesNeverGiveCommandCharacters) {
+  const std::string intro[] = {"\x1b[", "\x1bO", "\x1b[[", "\x1b[<", "\x1b[?"};
+  const std::string middle[] = {"", "1", "99;5", "0;10;5", "200", "1;2", "3 ", "11"};
+  for (const std::string& a : intro) {
+    for (const std::string& b : middle) {
+      for (int final = 0x40; final <= 0x7E; ++final) {
+        std::string seq = a + b + static_cast<char>(final);
+        std::string keys = Decode(seq);
+        if (keys.empty() || keys == "\r") continue;  // keypad Enter
+        if (keys.size() == 1) {
+          // The application keypad's own characters, and only for SS3.
+          EXPECT_EQ(a, "\x1bO") << Printable(seq);
+          EXPECT_NE(std::string("*+,-./0123456789=").find(keys[0]), std::string::npos);
+          continue;
+        }
+        ASSERT_EQ(keys.size(), 2u) << Printable(seq) << " gave " << Printable(keys);
+        EXPECT_EQ(keys[0], '\0');
+        const auto code = static_cast<uint8_t>(keys[1]);
+        EXPECT_TRUE(code >= 0x80 ||
+                    std::string("HPMK").find(static_cast<char>(code)) != std::string::npos)
+            << Printable(seq) << " gave " << Printable(keys);
+      }
+    }
   }
-  for (uint32_t ch : {0x110000u, 0xD800u, 0x7FFFFFFFu, 0xFFFFFFFFu})
-    EXPECT_EQ(DecodeKey(false, ch), kNothing) << ch;
+}
+
+TEST(KeyDecoder, KeyStringsOfTheTerminalDescription) {
+  KeyDecoder d;
+  d.AddKnown("\x1bOt", "\0\xBF"s);   // vt100's F5
+  d.AddKnown("\x1b[2$", "\0\xD2"s);  // a key string that ends outside the grammar
+  d.AddKnown("\x1bP", "\0\xBB"s);    // vt52's F1
+  d.AddKnown(
+      "\x1b"
+      "A",
+      "\0H"s);           // and its Up
+  d.AddKnown("x", "q");  // not a sequence: ignored
+  EXPECT_EQ(Printable(Decode("\x1bOt", false, d)), Printable("\0\xBF"s));
+  EXPECT_EQ(Printable(Decode("\x1b[2$q", false, d)), Printable("\0\xD2q"s));
+  EXPECT_EQ(Printable(Decode("\x1bPq", false, d)), Printable("\0\xBBq"s));
+  EXPECT_EQ(Printable(Decode("\x1b"
+                             "Aq",
+                             false, d)),
+            Printable("\0Hq"s));
+  EXPECT_EQ(Decode("x", false, d), "x");
+  EXPECT_EQ(Printable(Decode("\x1b[A", false, d)), Printable("\0H"s));
+}
+
+// A paste is text for a line being typed, up to its first line end, and
+// nothing anywhere else.
+TEST(KeyDecoder, Pastes) {
+  const std::string start = "\x1b[200~", end = "\x1b[201~";
+  const Case atTheStave[] = {
+      {"a sentence", start + "hello, quit now" + end, ""},
+      {"keys around it", "8" + start + "q" + end + "2", "82"},
+      {"with keys and line ends in it", start + "a\x1b[Aq\r@" + end, ""},
+      {"an end marker alone", end + "q", "q"},
+  };
+  CHECK_CASES(atTheStave, false);
+  const Case atAPrompt[] = {
+      {"a number", start + "400" + end, "400"},
+      {"a name with UTF-8", start + "caf\xc3\xa9" + end, "caf\x82"},
+      {"a line end ends the answer", start + "12\r34\r56" + end + "7", "12\r7"},
+      {"LF ends it too", start + "ab\ncd" + end, "ab\r"},
+      {"no key without a character", start + "1\x1b[A\x1b[<0;1;1M" + "2" + end, "12"},
+  };
+  CHECK_CASES(atAPrompt, true);
+}
+
+TEST(KeyDecoder, APasteWithoutItsEndIsEndedByTheCaller) {
+  KeyDecoder d;
+  std::string keys;
+  d.Feed("\x1b[200~hello", false, keys);
+  EXPECT_TRUE(d.Pasting());
+  d.EndPaste();
+  d.Feed("q", false, keys);
+  EXPECT_EQ(keys, "q");
+}
+
+TEST(KeyDecoder, WhatIsLeftWaiting) {
+  KeyDecoder d;
+  std::string keys;
+  EXPECT_EQ(d.Waiting(), KeyDecoder::Pending::kNothing);
+  d.Feed("\x1b", false, keys);
+  EXPECT_EQ(d.Waiting(), KeyDecoder::Pending::kEscape);
+  d.Feed("[1", false, keys);
+  EXPECT_EQ(d.Waiting(), KeyDecoder::Pending::kSequence);
+  d.Feed("~", false, keys);
+  EXPECT_EQ(d.Waiting(), KeyDecoder::Pending::kNothing);
+  EXPECT_EQ(keys, "\0\xC7"s);
 }
 
 }  // namespace

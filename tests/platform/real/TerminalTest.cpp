@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -15,10 +16,12 @@
 #include <vector>
 
 #include "platform/Console.h"
+#include "platform/LastWords.h"
 #include "platform/ProgramExit.h"
 #include "platform/real/RealPlatform.h"
 #include "platform/real/Signals.h"
 #include "platform/real/Terminal.h"
+#include "platform/real/TerminalKind.h"
 
 namespace varlo {
 namespace {
@@ -146,6 +149,16 @@ Console BlueScreen() {
   c.SetColours(15, 1);
   c.ClearScreen();
   return c;
+}
+
+TEST(Terminal, XtermCompatibleTerminals) {
+  for (const char* term : {"xterm", "xterm-256color", "screen", "screen.xterm-256color",
+                           "tmux-256color", "rxvt-unicode-256color", "alacritty", "xterm-kitty",
+                           "foot", "st", "st-256color", "vte-256color", "konsole"}) {
+    EXPECT_TRUE(NamesXtermCompatible(term)) << term;
+  }
+  for (const char* term : {"", "linux", "vt100", "vt220", "dumb", "ansi", "sun", "stx", "cons25"})
+    EXPECT_FALSE(NamesXtermCompatible(term)) << term;
 }
 
 TEST(Terminal, SendsOnlyWhatChanged) {
@@ -431,19 +444,24 @@ TEST(RealPlatform, KeysFromTheTerminal) {
 }
 
 // The child reads a key or waits a minute; the way out ends it at once, with
-// the terminal given back (the cursor shown again).
-TEST(RealPlatform, SignalsAndCtrlCEndTheProgram) {
+// the terminal given back (the cursor shown again, bracketed paste off). The
+// signal keys are the terminal's own: Ctrl-C and Ctrl-\ act in a wait too.
+TEST(RealPlatform, SignalsAndSignalKeysEndTheProgram) {
   struct Case {
     const char* name;
-    bool waiting;  // in Wait rather than ReadKeyChar
-    int signal;    // 0: type Ctrl-C
+    bool waiting;       // in Wait rather than ReadKeyChar
+    int signal;         // 0: type `typed`
+    const char* typed;  // a signal key
     int status;
   };
   const Case cases[] = {
-      {"Ctrl-C at a key read", false, 0, 130},
-      {"SIGINT at a key read", false, SIGINT, 130},
-      {"SIGTERM in a wait", true, SIGTERM, 143},
-      {"SIGHUP at a key read", false, SIGHUP, 129},
+      {"Ctrl-C at a key read", false, 0, "\x03", 130},
+      {"Ctrl-C in a wait", true, 0, "\x03", 130},
+      {"Ctrl-\\ in a wait", true, 0, "\x1c", 131},
+      {"SIGINT at a key read", false, SIGINT, "", 130},
+      {"SIGQUIT at a key read", false, SIGQUIT, "", 131},
+      {"SIGTERM in a wait", true, SIGTERM, "", 143},
+      {"SIGHUP at a key read", false, SIGHUP, "", 129},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -468,18 +486,123 @@ TEST(RealPlatform, SignalsAndCtrlCEndTheProgram) {
     });
     ASSERT_TRUE(child.Started());
     child.NextStep();
+    usleep(50'000);  // let the child reach its sleep
     if (c.signal == 0) {
-      child.Type("\x03");
+      child.Type(c.typed);
     } else {
-      usleep(50'000);  // let the child reach its sleep
       kill(child.Pid(), c.signal);
     }
     EXPECT_EQ(child.Reported(), std::to_string(c.status));
     std::string rest = child.Rest();
     EXPECT_NE(rest.find("\x1b[?25h"), std::string::npos) << "cursor not shown again";
     EXPECT_NE(rest.find("\x1b[?1049l"), std::string::npos) << "screen not given back";
+    EXPECT_NE(rest.find("\x1b[?2004l"), std::string::npos) << "bracketed paste left on";
     EXPECT_EQ(child.ExitStatus(), 0);
   }
+}
+
+// Any other signal that ends a program by default still ends it, by that
+// signal, but only once the terminal is given back: screen, cursor, paste
+// mode and the line discipline (echo and lines again).
+TEST(RealPlatform, FatalSignalsGiveTheTerminalBackFirst) {
+  for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGRTMIN + 3}) {
+    SCOPED_TRACE(sig);
+    PtyChild child(80, 25, [] {
+      RealPlatform p;
+      Sync();
+      p.ReadKeyChar();
+      return 0;
+    });
+    ASSERT_TRUE(child.Started());
+    EXPECT_NE(child.NextStep().find("\x1b[?2004h"), std::string::npos) << "no bracketed paste";
+    termios running{};
+    ASSERT_EQ(tcgetattr(child.Master(), &running), 0);
+    EXPECT_EQ(running.c_lflag & (ECHO | ICANON), 0u);
+    kill(child.Pid(), sig);
+    std::string rest = child.Rest();
+    EXPECT_EQ(child.ExitStatus(), 1000 + sig);
+    EXPECT_NE(rest.find("\x1b[?1049l"), std::string::npos) << "screen not given back";
+    EXPECT_NE(rest.find("\x1b[?25h"), std::string::npos) << "cursor not shown again";
+    EXPECT_NE(rest.find("\x1b[?2004l"), std::string::npos) << "bracketed paste left on";
+    termios after{};
+    ASSERT_EQ(tcgetattr(child.Master(), &after), 0);
+    EXPECT_EQ(after.c_lflag & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
+  }
+}
+
+// What a crash handler runs before the program dies gives the terminal back
+// too, with nothing but write(2) and tcsetattr.
+TEST(RealPlatform, TheLastWordsGiveTheTerminalBack) {
+  PtyChild child(80, 25, [] {
+    RealPlatform p;
+    Sync();
+    SayLastWords();
+    Sync();
+    _exit(0);  // as a crash would: no shutdown
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  child.NextStep();
+  std::string words = child.NextStep();
+  EXPECT_NE(words.find("\x1b[?1049l"), std::string::npos) << "screen not given back";
+  EXPECT_NE(words.find("\x1b[?25h"), std::string::npos) << "cursor not shown again";
+  EXPECT_NE(words.find("\x1b[?2004l"), std::string::npos) << "bracketed paste left on";
+  termios after{};
+  ASSERT_EQ(tcgetattr(child.Master(), &after), 0);
+  EXPECT_EQ(after.c_lflag & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
+  child.Rest();
+  EXPECT_EQ(child.ExitStatus(), 0);
+}
+
+// While Varlo runs: characters one by one, no echo, the signal keys live and
+// no flow control, so Ctrl-S never freezes the screen.
+TEST(RealPlatform, TheLineDisciplineWhileRunning) {
+  PtyChild child(80, 25, [] {
+    RealPlatform p;
+    Sync();
+    std::string got;
+    while (got.size() < 2) got.push_back(static_cast<char>(p.ReadKeyChar()));
+    PtyChild::Report(got);
+    p.Shutdown();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  child.NextStep();
+  termios t{};
+  ASSERT_EQ(tcgetattr(child.Master(), &t), 0);
+  EXPECT_EQ(t.c_lflag & (ECHO | ICANON), 0u);
+  EXPECT_NE(t.c_lflag & ISIG, 0u);
+  EXPECT_EQ(t.c_iflag & IXON, 0u);
+  child.Type("\x13\x11");  // Ctrl-S and Ctrl-Q are keys like any other
+  EXPECT_EQ(child.Reported(), "\x13\x11");
+  child.Rest();
+  EXPECT_EQ(child.ExitStatus(), 0);
+}
+
+// A paste is the answer of the line being typed up to its line end, and
+// nothing once no line is typed.
+TEST(RealPlatform, PastesTypeOnlyIntoALine) {
+  PtyChild child(80, 25, [] {
+    RealPlatform p;
+    Sync();
+    std::string got;
+    p.LineStarted();
+    while (got.empty() || got.back() != '\r') got.push_back(static_cast<char>(p.ReadKeyChar()));
+    p.LineEnded();
+    Sync();
+    got.push_back(static_cast<char>(p.ReadKeyChar()));
+    PtyChild::Report(got);
+    p.Shutdown();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  child.NextStep();
+  child.Type("\x1b[200~ab\rcd\x1b[201~");
+  child.NextStep();
+  child.Type("\x1b[200~q\r\x1b[201~x");
+  EXPECT_EQ(child.Reported(), "ab\rx");
+  child.Rest();
+  EXPECT_EQ(child.ExitStatus(), 0);
 }
 
 // What a library prints on stderr meanwhile reaches the terminal only after
