@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
 
   SuiteFigures figures{kIdleSeconds, kWaitUnitUs, draw,    starts,
                        idle,         placement,   session, FullPaintSizes(session.movePitches),
-                       timing,       pcspkr};
+                       timing,       pcspkr,      {}};
   std::printf("== Ctrl-C mid-note and in the exit scroll\n");
   std::fflush(stdout);
   figures.interrupt = MeasureInterrupt(setup, kInterruptTries);
