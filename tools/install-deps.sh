@@ -3,7 +3,7 @@
 # one line per package installed.
 set -e
 need=""
-for pkg in g++ cmake make pkg-config libncurses-dev libsdl2-dev libgtest-dev libbenchmark-dev tmux libsndfile1-dev midicsv python3-mido sox "$@"; do
+for pkg in g++ cmake make pkg-config libncurses-dev libsdl2-dev libgtest-dev libbenchmark-dev tmux libsndfile1-dev midicsv python3-mido sox libsox-fmt-mp3 opus-tools "$@"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" || need="$need $pkg"
 done
 [ -z "$need" ] && exit 0
