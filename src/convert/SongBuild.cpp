@@ -29,6 +29,9 @@ class Builder {
   // it; the song's time then moves on by the hold and the gap.
   void Add(int note, double endUs, std::string_view words) {
     const int duration = DurationFor(endUs - now_);
+    // Past the last line the time still moves, so the silences that follow
+    // stay silences, not rests.
+    now_ += holdUs_ * duration + gapUs_;
     if (length_ >= kMaxLines) {
       ++counts.cut;
       return;
@@ -41,7 +44,6 @@ class Builder {
                           ? syllable.size()
                           : syllable.find_first_not_of(' '));
     s.Syllable = syllable;
-    now_ += holdUs_ * duration + gapUs_;
   }
   double Now() const { return now_; }
   double GapUs() const { return gapUs_; }
