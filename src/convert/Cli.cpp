@@ -90,7 +90,7 @@ void WriteOutput(const Place& out, const std::string& bytes) {
     file.Write(std::string_view(bytes).substr(at, kPiece));
   file.Close();
   if (int e = files.TakeIoError())
-    throw ConvertError{1, out.path + ": cannot write: " + IoErrorText(e)};
+    throw ConvertError{1, out.path + ": cannot write: " + IoErrorText(e, true)};
 }
 
 std::string ReadWhole(const Place& in) {
@@ -169,7 +169,7 @@ void MidiToSong(const Options& o, const Place& in, const Place& out, std::ostrea
   WriteSlots(v, song, SlotOrder::kForward);
   song.Close();
   if (int e = v.files().TakeIoError())
-    throw ConvertError{1, out.path + ": cannot write: " + IoErrorText(e)};
+    throw ConvertError{1, out.path + ": cannot write: " + IoErrorText(e, true)};
   for (const std::string& n : notices) err << "varlo-convert: " << in.path << ": " << n << "\n";
 }
 

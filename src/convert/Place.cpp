@@ -28,10 +28,10 @@ std::string StemOf(const Place& place) {
   return (dot == std::string::npos || dot == 0) ? place.name : place.name.substr(0, dot);
 }
 
-std::string IoErrorText(int number) {
+std::string IoErrorText(int number, bool writing) {
   switch (number) {
     case kFileNotFound:
-      return "no such file";
+      return writing ? "no such folder" : "no such file";
     case kPathNotFound:
       return "no such folder, or not a file name";
     case kTooManyOpenFiles:

@@ -19,6 +19,6 @@ std::string ExtensionOf(const Place& place);
 // The name without its extension.
 std::string StemOf(const Place& place);
 // The text of one of the file layer's error numbers.
-std::string IoErrorText(int number);
+std::string IoErrorText(int number, bool writing = false);
 
 }  // namespace varlo::convert
