@@ -144,14 +144,19 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
   ApplyOverrides(v, o);
   LoadSong(v, in);
   const Timeline t = PlayTimeline(v, o.waitUnitUs, o.loops);
-  if (midi) {
-    const Timeline shortest = KeepShortestTone(t, kShortestToneNs);
-    return WriteOutput(out, WriteMidi(v, shortest, StemOf(in), QuarterUs(v, o.waitUnitUs)));
-  }
-  if (t.end > kMaxAudioNs)
+  if (!midi && t.end > kMaxAudioNs)
     throw ConvertError{
         1, in.path + ": the song plays longer than 3 hours; too long for an audio file"};
-  WriteOutput(out, Encode(Render(InSamples(t)), *format));
+  std::string bytes;
+  try {
+    bytes = midi ? WriteMidi(v, KeepShortestTone(t, kShortestToneNs), StemOf(in),
+                             QuarterUs(v, o.waitUnitUs))
+                 : Encode(Render(InSamples(t)), *format);
+  } catch (ConvertError& e) {
+    e.message = in.path + ": " + e.message;
+    throw;
+  }
+  WriteOutput(out, bytes);
 }
 
 void MidiToSong(const Options& o, const Place& in, const Place& out, std::ostream& err) {

@@ -102,6 +102,9 @@ std::vector<std::string> BuildSong(Varlo& v, const Melody& melody, double unitUs
   v.SongLength = static_cast<int16_t>(b.Length());
 
   std::vector<std::string> notices;
+  if (v.Tempo < 1)
+    notices.push_back("Tempo " + std::to_string(v.Tempo) +
+                      " holds no note: every Duration is 0 (give --tempo)");
   if (moves.moved)
     notices.push_back(std::to_string(moves.moved) +
                       " notes outside the 60 pitches moved by octaves into them");
