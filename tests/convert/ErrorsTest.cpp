@@ -78,6 +78,17 @@ f.save("silent.mid")')");
   }
 }
 
+TEST_F(ConvertTest, HelpAndVersion) {
+  EXPECT_EQ(Convert({"--version"}), 0);
+  EXPECT_EQ(out, "varlo-convert 1.0\n");
+  EXPECT_EQ(Convert({"--help"}), 0);
+  EXPECT_TRUE(out.starts_with("usage: varlo-convert [options] INPUT OUTPUT\n")) << out;
+  for (const char* option :
+       {"--loops", "--tempo", "--gap", "--wait-unit-us", "--track", "--channel"})
+    EXPECT_NE(out.find(option), std::string::npos) << option;
+  EXPECT_EQ(err, "");
+}
+
 TEST_F(ConvertTest, WritesNothingButItsOutput) {
   TempFolder other;
   other.Put("song.vlo", "36 100 a\r\n");
