@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "convert/ConvertError.h"
@@ -92,14 +93,17 @@ Timeline InSamples(const Timeline& ns) {
   return KeepShortestTone(s, SampleAt(kShortestToneNs));
 }
 
-std::vector<float> Render(const Timeline& samples) {
-  std::vector<float> out;
+void Render(const Timeline& samples, const std::function<void(std::span<const float>)>& sink) {
   Synth synth;
+  std::array<float, 4096> buffer;
+  int64_t rendered = 0;
   auto renderTo = [&](int64_t end) {
-    if (end <= static_cast<int64_t>(out.size())) return;
-    const std::size_t from = out.size();
-    out.resize(static_cast<std::size_t>(end));
-    synth.Render(std::span(out.data() + from, out.size() - from));
+    while (rendered < end) {
+      const auto n = static_cast<std::size_t>(std::min<int64_t>(end - rendered, buffer.size()));
+      synth.Render(std::span(buffer.data(), n));
+      sink(std::span<const float>(buffer.data(), n));
+      rendered += static_cast<int64_t>(n);
+    }
   };
   for (const ToneChange& c : samples.changes) {
     renderTo(c.time);
@@ -108,11 +112,10 @@ std::vector<float> Render(const Timeline& samples) {
   renderTo(samples.end);
   synth.SetTone(0);
   // The stop ramp of a tone still sounding at the end.
-  while (!synth.Silent()) renderTo(static_cast<int64_t>(out.size()) + 1);
-  return out;
+  while (!synth.Silent()) renderTo(rendered + 1);
 }
 
-std::string Encode(const std::vector<float>& samples, const AudioFormat& format) {
+std::string Encode(const Timeline& samples, const AudioFormat& format) {
   Memory mem;
   SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
   SF_INFO info{};
@@ -123,8 +126,11 @@ std::string Encode(const std::vector<float>& samples, const AudioFormat& format)
   if (!f)
     throw ConvertError{1,
                        std::string("cannot encode ") + format.name + ": " + sf_strerror(nullptr)};
-  const auto n = static_cast<sf_count_t>(samples.size());
-  const bool ok = sf_write_float(f, samples.data(), n) == n;
+  bool ok = true;
+  Render(samples, [&](std::span<const float> piece) {
+    const auto n = static_cast<sf_count_t>(piece.size());
+    if (ok) ok = sf_write_float(f, piece.data(), n) == n;
+  });
   std::string why = ok ? "" : sf_strerror(f);
   if (sf_close(f) != 0 && why.empty()) why = "cannot finish the file";
   if (!ok || !why.empty())

@@ -2,6 +2,8 @@
 // the live outputs) encoded by libsndfile.
 #pragma once
 
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,10 +27,10 @@ bool IsAudioExtension(const std::string& extension);
 // The timeline (in ns) with its times as sample indices at 48 kHz, and the
 // shortest-tone rule applied in samples.
 Timeline InSamples(const Timeline& ns);
-// The mono samples (full scale 1) of the timeline, rendered to its end and then to
-// the end of the last stop ramp.
-std::vector<float> Render(const Timeline& samples);
-// The encoded file; throws ConvertError when libsndfile fails.
-std::string Encode(const std::vector<float>& samples, const AudioFormat& format);
+// The mono samples (full scale 1) of the timeline, rendered to its end and
+// then to the end of the last stop ramp, handed to `sink` piece by piece.
+void Render(const Timeline& samples, const std::function<void(std::span<const float>)>& sink);
+// The encoded file of the timeline; throws ConvertError when libsndfile fails.
+std::string Encode(const Timeline& samples, const AudioFormat& format);
 
 }  // namespace varlo::convert

@@ -151,7 +151,7 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
   try {
     bytes = midi ? WriteMidi(v, KeepShortestTone(t, kShortestToneNs), StemOf(in),
                              QuarterUs(v, o.waitUnitUs))
-                 : Encode(Render(InSamples(t)), *format);
+                 : Encode(InSamples(t), *format);
   } catch (ConvertError& e) {
     e.message = in.path + ": " + e.message;
     throw;
