@@ -95,7 +95,7 @@ Timeline InSamples(const Timeline& ns) {
 
 void Render(const Timeline& samples, const std::function<void(std::span<const float>)>& sink) {
   Synth synth;
-  std::array<float, 4096> buffer;
+  std::vector<float> buffer(1 << 16);
   int64_t rendered = 0;
   auto renderTo = [&](int64_t end) {
     while (rendered < end) {
