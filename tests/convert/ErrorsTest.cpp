@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "ConvertFixture.h"
+#include "convert/Audio.h"
 
 namespace varlo::test {
 namespace {
@@ -46,6 +47,10 @@ f.save("silent.mid")')");
     std::string says;  // after "varlo-convert: "
   };
   const std::string d = dir.path() + "/";
+  // Opus and MP3 are named only where this libsndfile writes them.
+  std::string lossy;
+  for (const char* ext : {"opus", "mp3"})
+    if (convert::FindAudioFormat(ext)) lossy += std::string(", .") + ext;
   const Case cases[] = {
       {{"gone.vlo", "x.wav"}, 1, d + "gone.vlo: no such file"},
       {{"gone.mid", "x.vlo"}, 1, d + "gone.mid: no such file"},
@@ -54,7 +59,7 @@ f.save("silent.mid")')");
        d + "Birthday.txt: unknown extension (the input is a song, .vlo, or MIDI, .mid)"},
       {{"Birthday.vlo", "x.aiff"},
        64,
-       d + "x.aiff: unknown extension (a song converts to .wav, .flac, .ogg, .opus, .mp3 or .mid)"},
+       d + "x.aiff: unknown extension (a song converts to .wav, .flac, .ogg" + lossy + " or .mid)"},
       {{"silent.mid", "x.mid"}, 64, d + "x.mid: unknown extension (a MIDI file converts to .vlo)"},
       {{"text.mid", "x.vlo"}, 1, d + "text.mid: not a MIDI file"},
       {{"cut.mid", "x.vlo"}, 1, d + "cut.mid: damaged MIDI file: a chunk longer than the file"},
