@@ -20,8 +20,12 @@ TEST_F(ConvertTest, InvalidNumberNamesItsLine) {
       {"20\r\n\r\n  $G1 x\r\n", 3, "$G1"},
       {"20 200 a\r\n99999999999 1\r\n", 2, "99999999999"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+  // Past the reader's first 64 KiB: a long first line, the bad token after it.
+  const std::string longLine = "20 200 " + std::string(70000, 'a') + "\r\n\n22 q1\r\n";
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({longLine.c_str(), 3, "q1"});
+  for (const Case& c : all) {
+    SCOPED_TRACE(std::string(c.text).substr(0, 40));
     dir.Put("bad.vlo", c.text);
     EXPECT_EQ(Convert({"bad.vlo", "bad.wav"}), 2);
     EXPECT_EQ(err, "varlo-convert: " + dir.path() + "/bad.vlo: line " + std::to_string(c.line) +
