@@ -46,7 +46,9 @@ constexpr const char* kUsage =
     "Settings come from tempo.cfg in the song's folder (for a MIDI file, the output's\n"
     "folder), else the defaults. Nothing but OUTPUT is ever written.\n";
 
-constexpr std::size_t kMaxMidiBytes = 64u << 20;
+// Far above any real MIDI file; a file of nothing but notes this large
+// still parses in about 150 MB.
+constexpr std::size_t kMaxMidiBytes = 4u << 20;
 // Three hours of 16-bit audio held in memory are about 1 GB.
 constexpr int64_t kMaxAudioNs = 3LL * 3600 * 1'000'000'000;
 
@@ -119,7 +121,7 @@ std::string ReadWhole(const Place& in) {
     bytes.append(buf, static_cast<std::size_t>(n));
     if (bytes.size() > kMaxMidiBytes) {
       ::close(fd);
-      throw ConvertError{1, in.path + ": too large for a MIDI file"};
+      throw ConvertError{1, in.path + ": larger than 4 MiB, too large to be taken for a melody"};
     }
   }
   ::close(fd);

@@ -144,6 +144,7 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
     m.notes.push_back(std::move(n));
   }
   m.endUs = tempo.UsAt(end);
+  if (m.notes.empty()) throw ConvertError{1, path + ": no notes that last any time"};
 
   if (!hidden.empty())
     m.notices.push_back(
