@@ -6,6 +6,7 @@ need=""
 packages="
   g++ cmake make pkg-config libncurses-dev libsdl2-dev libgtest-dev libbenchmark-dev
   tmux python3 strace
+  libsndfile1-dev midicsv python3-mido sox libsox-fmt-mp3 opus-tools
 "
 for pkg in $packages "$@"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" || need="$need $pkg"

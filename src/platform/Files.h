@@ -60,6 +60,8 @@ class TextIn {
   bool Eof();
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
+  // Bytes passed since Open: where a failed read stands, for a report.
+  uint64_t Consumed() const { return base_ + pos_; }
 
  private:
   int Peek();  // next byte, or -1 at the end of text (byte 26 included)
@@ -70,6 +72,7 @@ class TextIn {
   bool ended_ = false;
   std::string buf_;
   std::size_t pos_ = 0;
+  uint64_t base_ = 0;  // bytes of the buffers before buf_
 };
 
 class TextOut {

@@ -87,6 +87,7 @@ void TextIn::Open(std::string_view name) {
   }
   buf_.clear();
   pos_ = 0;
+  base_ = 0;
   ended_ = false;
   if (files_.Pending()) return;
   if (int f = files_.Inject(Files::Op::Open, name)) return files_.SetPending(f);
@@ -120,6 +121,7 @@ bool TextIn::Fill() {
     files_.SetPending(f);
     return false;
   }
+  base_ += buf_.size();
   buf_.resize(kChunk);
   ssize_t n;
   do n = ::read(fd_, buf_.data(), kChunk);

@@ -1,0 +1,11 @@
+// varlo-convert: songs to audio and MIDI files, and MIDI melodies to songs.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "convert/Cli.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return varlo::convert::Run(args, std::cout, std::cerr);
+}

@@ -1,0 +1,224 @@
+#include "convert/Cli.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "convert/Audio.h"
+#include "convert/ConvertError.h"
+#include "convert/Melody.h"
+#include "convert/MidiRead.h"
+#include "convert/MidiWrite.h"
+#include "convert/Options.h"
+#include "convert/Place.h"
+#include "convert/SongBuild.h"
+#include "convert/SongInput.h"
+#include "convert/Timeline.h"
+#include "core/PitchTable.h"
+#include "store/SongFile.h"
+
+#ifndef VARLO_VERSION
+#define VARLO_VERSION "unknown"
+#endif
+
+namespace varlo::convert {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: varlo-convert [options] INPUT OUTPUT\n"
+    "\n"
+    "A Varlo song (.vlo) to audio (.wav, .flac, .ogg%s) or to MIDI (.mid), as \"@\" plays it,\n"
+    "or the melody of a MIDI file (.mid) to a Varlo song (.vlo).\n"
+    "\n"
+    "  --loops N          a song with a restart marker plays N times in all (default 1, up to "
+    "100)\n"
+    "  --tempo N          Tempo instead of the one in tempo.cfg (default 30)\n"
+    "  --gap N            InterNote instead of the one in tempo.cfg (default 100)\n"
+    "  --wait-unit-us US  the length of one Wait unit (default VARLO_WAIT_UNIT_US, else 33.333)\n"
+    "  --track N          MIDI to song: the track to read (default the first with notes)\n"
+    "  --channel N        MIDI to song: the channel, 1 to 16 (default the first with notes,\n"
+    "                     never the drums on channel 10)\n"
+    "  --help, --version\n"
+    "\n"
+    "Settings come from tempo.cfg in the song's folder (for a MIDI file, the output's\n"
+    "folder), else the defaults. Nothing but OUTPUT is ever written.\n";
+
+// Far above any real MIDI file; a file of nothing but notes this large
+// still parses in about 150 MB.
+constexpr std::size_t kMaxMidiBytes = 4u << 20;
+// Three hours of 16-bit audio held in memory are about 1 GB.
+constexpr int64_t kMaxAudioNs = 3LL * 3600 * 1'000'000'000;
+
+// The state's platform while a song is read or written: files only.
+class FilePlatform : public Platform {
+ public:
+  bool KeyWaiting() override { return false; }
+  uint8_t ReadKeyChar() override { return ' '; }
+  void ToneOn(int) override {}
+  void ToneOff() override {}
+  void Wait(uint16_t) override {}
+  void HoldMessage(int) override {}
+};
+
+std::string ExtraFormats() {
+  std::string s;
+  for (const AudioFormat& f : AudioFormats()) {
+    const std::string ext = f.extension;
+    if (ext != "wav" && ext != "flac" && ext != "ogg") s += ", ." + ext;
+  }
+  return s;
+}
+
+bool IsMidi(const std::string& ext) {
+  return ext == "mid" || ext == "midi" || ext == "kar";
+}
+
+void ApplyOverrides(Varlo& v, const Options& o) {
+  if (o.tempo) v.Tempo = static_cast<int16_t>(*o.tempo);
+  if (o.gap) v.InterNote = static_cast<int16_t>(*o.gap);
+}
+
+// Through the file layer: a temporary file renamed over the old one only
+// when complete, so a failure leaves no partial file and the old one intact.
+void WriteOutput(const Place& out, const std::string& bytes) {
+  Files files(out.folder);
+  TextOut file(files);
+  file.Create(out.name);
+  constexpr std::size_t kPiece = 1 << 20;
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece)
+    file.Write(std::string_view(bytes).substr(at, kPiece));
+  file.Close();
+  if (int e = files.TakeIoError())
+    throw ConvertError{1, out.path + ": cannot write: " + IoErrorText(e, true)};
+}
+
+std::string ReadWhole(const Place& in) {
+  Files files(in.folder);
+  const std::string entry = files.Match(in.name);
+  if (entry.empty()) throw ConvertError{1, in.path + ": no such file"};
+  const int fd = ::open(files.PathOf(entry).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0)
+    throw ConvertError{1,
+                       in.path + ": cannot open: " + IoErrorText(IoErrorFromErrno(errno, false))};
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw ConvertError{1, in.path + ": not a regular file"};
+  }
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      throw ConvertError{1, in.path + ": read error"};
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
+    if (bytes.size() > kMaxMidiBytes) {
+      ::close(fd);
+      throw ConvertError{1, in.path + ": larger than 4 MiB, too large to be taken for a melody"};
+    }
+  }
+  ::close(fd);
+  return bytes;
+}
+
+void SongToFile(const Options& o, const Place& in, const Place& out, const std::string& ext) {
+  const bool midi = IsMidi(ext);
+  const AudioFormat* format = midi ? nullptr : FindAudioFormat(ext);
+  if (!midi && !format) {
+    if (IsAudioExtension(ext))
+      throw ConvertError{1, out.path + ": this build of libsndfile cannot write ." + ext};
+    throw ConvertError{kUsageStatus, out.path +
+                                         ": unknown extension (a song converts to .wav, "
+                                         ".flac, .ogg" +
+                                         ExtraFormats() + " or .mid)"};
+  }
+  FilePlatform p;
+  Varlo v(p);
+  BuildPitchTable(v);
+  ReadSettings(v, in.folder);
+  ApplyOverrides(v, o);
+  LoadSong(v, in);
+  const Timeline t = PlayTimeline(v, o.waitUnitUs, o.loops);
+  if (!midi && t.end > kMaxAudioNs)
+    throw ConvertError{
+        1, in.path + ": the song plays longer than 3 hours; too long for an audio file"};
+  std::string bytes;
+  try {
+    bytes = midi ? WriteMidi(v, KeepShortestTone(t, kShortestToneNs), StemOf(in),
+                             QuarterUs(v, o.waitUnitUs))
+                 : Encode(InSamples(t), *format);
+  } catch (ConvertError& e) {
+    e.message = in.path + ": " + e.message;
+    throw;
+  }
+  WriteOutput(out, bytes);
+}
+
+void MidiToSong(const Options& o, const Place& in, const Place& out, std::ostream& err) {
+  const MidiFile file = ParseMidi(ReadWhole(in), in.path);
+  const Melody melody = ExtractMelody(file, o.track, o.channel, in.path);
+  FilePlatform p;
+  Varlo v(p);
+  ReadSettings(v, out.folder);
+  ApplyOverrides(v, o);
+  std::vector<std::string> notices = melody.notices;
+  for (std::string& n : BuildSong(v, melody, o.waitUnitUs)) notices.push_back(std::move(n));
+  v.files().SetFolder(out.folder);
+  TextOut song(v.files());
+  song.Create(out.name);
+  WriteSlots(v, song, SlotOrder::kForward);
+  song.Close();
+  if (int e = v.files().TakeIoError())
+    throw ConvertError{1, out.path + ": cannot write: " + IoErrorText(e, true)};
+  for (const std::string& n : notices) err << "varlo-convert: " << in.path << ": " << n << "\n";
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  try {
+    const Options o = ParseOptions(args, std::getenv("VARLO_WAIT_UNIT_US"));
+    if (o.help) {
+      const std::string extra = ExtraFormats();
+      std::vector<char> text(std::char_traits<char>::length(kUsage) + extra.size() + 1);
+      std::snprintf(text.data(), text.size(), kUsage, extra.c_str());
+      out << text.data();
+      return 0;
+    }
+    if (o.version) {
+      out << "varlo-convert " << VARLO_VERSION << "\n";
+      return 0;
+    }
+    if (o.files.size() != 2)
+      throw ConvertError{kUsageStatus,
+                         "give an INPUT and an OUTPUT file (see varlo-convert --help)"};
+    const Place in = PlaceOf(o.files[0]);
+    const Place outPlace = PlaceOf(o.files[1]);
+    const std::string inExt = ExtensionOf(in);
+    const std::string outExt = ExtensionOf(outPlace);
+    if (inExt == "vlo") {
+      SongToFile(o, in, outPlace, outExt);
+    } else if (IsMidi(inExt)) {
+      if (outExt != "vlo")
+        throw ConvertError{kUsageStatus,
+                           outPlace.path + ": unknown extension (a MIDI file converts to .vlo)"};
+      MidiToSong(o, in, outPlace, err);
+    } else {
+      throw ConvertError{
+          kUsageStatus, in.path + ": unknown extension (the input is a song, .vlo, or MIDI, .mid)"};
+    }
+    return 0;
+  } catch (const ConvertError& e) {
+    err << "varlo-convert: " << e.message << "\n";
+    return e.status;
+  }
+}
+
+}  // namespace varlo::convert

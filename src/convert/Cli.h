@@ -1,0 +1,18 @@
+// varlo-convert's command line, callable from tests.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace varlo::convert {
+
+// Exit status of a wrong command line.
+inline constexpr int kUsageStatus = 64;
+
+// `args` without the program's name. Returns the exit status: 0 when the
+// output is written, 2 for a song or settings file with an invalid number,
+// 64 for a wrong command line, 1 for any other failure.
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace varlo::convert

@@ -1,0 +1,18 @@
+// Reading a song and its settings for a conversion, through the program's own
+// readers, without writing anything: a missing tempo.cfg means the defaults
+// here, never a new settings file and demo songs.
+#pragma once
+
+#include "convert/Place.h"
+#include "core/Varlo.h"
+
+namespace varlo::convert {
+
+// Loads the song file into the store as "?" loads it; a failure throws
+// ConvertError (an invalid number with its line, status 2).
+void LoadSong(Varlo& v, const Place& song);
+// Tempo, InterNote and QuarterNote from tempo.cfg in `folder`, or the
+// defaults when it cannot be opened.
+void ReadSettings(Varlo& v, const std::string& folder);
+
+}  // namespace varlo::convert

@@ -1,0 +1,105 @@
+#include "convert/Timeline.h"
+
+#include <cmath>
+
+#include "platform/sound/Synth.h"
+#include "playback/Playback.h"
+
+namespace varlo::convert {
+
+namespace {
+
+constexpr uint8_t kStopKey = '`';
+
+class TimelinePlatform : public Platform {
+ public:
+  TimelinePlatform(double unitUs, int loops) : unitNs_(unitUs * 1000.0), loops_(loops) {}
+
+  void Attach(const Varlo& v) { v_ = &v; }
+
+  // Play looks for a key after each slot: the stop key ends it just before
+  // the marker is reached for the last time. After the last slot a blank
+  // dismisses the instructions screen.
+  bool KeyWaiting() override {
+    if (v_->NotePos >= v_->SongLength) return true;
+    const int next = v_->NotePos + 1;
+    if (next < 1 || next > kSlots || v_->Song[next].Note != -1) return false;
+    stop_ = ++markers_ >= loops_;
+    timeline.endedAtMarker = stop_;
+    return stop_;
+  }
+  uint8_t ReadKeyChar() override {
+    const bool stop = stop_;
+    stop_ = false;
+    return stop ? kStopKey : ' ';
+  }
+  void ToneOn(int hz) override {
+    // The synthesiser cannot sound this high: the speaker stays silent.
+    if (hz >= Synth::kMaxHz) return ToneOff();
+    if (hz == hz_) return;
+    hz_ = hz;
+    const SongSlot& s = v_->Song[v_->NotePos];
+    timeline.changes.push_back({now_, hz, s.Note, v_->NotePos});
+  }
+  void ToneOff() override {
+    if (hz_ == 0) return;
+    hz_ = 0;
+    timeline.changes.push_back({now_, 0, 0, v_->NotePos});
+  }
+  // Each wait rounded to the nanosecond on its own, as the live clock chains
+  // its deadlines.
+  void Wait(uint16_t n) override { now_ += std::llround(n * unitNs_); }
+  void HoldMessage(int) override {}
+
+  int64_t Now() const { return now_; }
+  Timeline timeline;
+
+ private:
+  double unitNs_;
+  int loops_;
+  int markers_ = 0;
+  bool stop_ = false;
+  const Varlo* v_ = nullptr;
+  int64_t now_ = 0;
+  int hz_ = 0;
+};
+
+}  // namespace
+
+Timeline PlayTimeline(Varlo& song, double unitUs, int loops) {
+  TimelinePlatform p(unitUs, loops);
+  Varlo v(p);
+  v.Song = song.Song;
+  v.SongLength = song.SongLength;
+  v.Tempo = song.Tempo;
+  v.InterNote = song.InterNote;
+  v.QuarterNote = song.QuarterNote;
+  v.PitchHz = song.PitchHz;
+  v.SongName = song.SongName;
+  p.Attach(v);
+  Play(v);
+  p.timeline.end = p.Now();
+  return p.timeline;
+}
+
+Timeline KeepShortestTone(const Timeline& t, int64_t shortest) {
+  Timeline out;
+  const auto& in = t.changes;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    ToneChange c = in[i];
+    if (c.hz == 0 && !out.changes.empty() && out.changes.back().hz > 0) {
+      const int64_t due = out.changes.back().time + shortest;
+      if (c.time < due) {
+        if (i + 1 < in.size() && in[i + 1].time <= due) continue;  // the next change ends it
+        c.time = due;
+      }
+    }
+    out.changes.push_back(c);
+  }
+  out.end = t.end;
+  out.endedAtMarker = t.endedAtMarker;
+  if (!out.changes.empty() && out.changes.back().time > out.end) out.end = out.changes.back().time;
+  return out;
+}
+
+}  // namespace varlo::convert

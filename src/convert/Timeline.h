@@ -1,0 +1,38 @@
+// The song played as "@" plays it, on a platform of its own: a virtual clock
+// and a recorded tone timeline, no terminal, no keys but the stop key at the
+// restart marker. Play itself runs, so the timeline is the live one.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/Varlo.h"
+
+namespace varlo::convert {
+
+struct ToneChange {
+  int64_t time;  // ns from the start of playback (or samples, see InSamples)
+  int hz;        // 0: silence
+  int note;      // the slot's Note that sounds (meaningless for silence)
+  int slot;      // the slot played
+};
+
+struct Timeline {
+  std::vector<ToneChange> changes;  // in time order, each a real change
+  int64_t end = 0;                  // when playback ended
+  bool endedAtMarker = false;       // at a restart marker (else after the last slot)
+};
+
+// Plays the song in `v` (its settings as they stand) with Wait units of
+// `unitUs`; a restart marker is played through `loops` times in all, and
+// playback ends at it the last time.
+Timeline PlayTimeline(Varlo& v, double unitUs, int loops);
+
+// A tone switched off sooner than `shortest` after it started sounds until
+// then, unless the next change comes first and ends it at its own time;
+// nothing else moves. In any time unit.
+Timeline KeepShortestTone(const Timeline& t, int64_t shortest);
+
+inline constexpr int64_t kShortestToneNs = 2'000'000;
+
+}  // namespace varlo::convert

@@ -1,0 +1,144 @@
+// What varlo-convert says and leaves behind when it cannot convert.
+#include <sys/stat.h>
+
+#include "ConvertFixture.h"
+#include "convert/Audio.h"
+
+namespace varlo::test {
+namespace {
+
+TEST_F(ConvertTest, InvalidNumberNamesItsLine) {
+  struct Case {
+    const char* text;
+    int line;
+    const char* token;
+  };
+  const Case cases[] = {
+      {"abc 100\r\n", 1, "abc"},
+      {"20 200 Hap\r\n\r\n22 4x0 birth\r\n", 3, "4x0"},
+      // A line with one number takes its Duration from the next line.
+      {"20\r\n\r\n  $G1 x\r\n", 3, "$G1"},
+      {"20 200 a\r\n99999999999 1\r\n", 2, "99999999999"},
+  };
+  // Past the reader's first 64 KiB: a long first line, the bad token after it.
+  const std::string longLine = "20 200 " + std::string(70000, 'a') + "\r\n\n22 q1\r\n";
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({longLine.c_str(), 3, "q1"});
+  for (const Case& c : all) {
+    SCOPED_TRACE(std::string(c.text).substr(0, 40));
+    dir.Put("bad.vlo", c.text);
+    EXPECT_EQ(Convert({"bad.vlo", "bad.wav"}), 2);
+    EXPECT_EQ(err, "varlo-convert: " + dir.path() + "/bad.vlo: line " + std::to_string(c.line) +
+                       ": invalid number \"" + c.token + "\"\n");
+    EXPECT_FALSE(dir.Has("bad.wav"));
+  }
+  dir.Put("tempo.cfg", "30 (t)\r\n100(g)\r\n400\r\n");
+  EXPECT_EQ(Convert({"Birthday.vlo", "b.mid"}), 2);
+  EXPECT_EQ(err,
+            "varlo-convert: " + dir.path() + "/tempo.cfg: line 2: invalid number \"100(g)\"\n");
+}
+
+TEST_F(ConvertTest, EachFailureIsOneLine) {
+  dir.Put("text.mid", "a text, not a MIDI file");
+  dir.Put("cut.mid", std::string("MThd\0\0\0\6\0\0\0\1\1\xe0MTrk\0\0\0\x10\0\x90\x40", 25));
+  Shell(R"(/usr/bin/python3 -c '
+import mido
+f = mido.MidiFile(); f.tracks.append(mido.MidiTrack([mido.MetaMessage("set_tempo", tempo=400000)]))
+f.save("silent.mid")')");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string says;  // after "varlo-convert: "
+  };
+  const std::string d = dir.path() + "/";
+  // Opus and MP3 are named only where this libsndfile writes them.
+  std::string lossy;
+  for (const char* ext : {"opus", "mp3"})
+    if (convert::FindAudioFormat(ext)) lossy += std::string(", .") + ext;
+  const Case cases[] = {
+      {{"gone.vlo", "x.wav"}, 1, d + "gone.vlo: no such file"},
+      {{"gone.mid", "x.vlo"}, 1, d + "gone.mid: no such file"},
+      {{"Birthday.txt", "x.wav"},
+       64,
+       d + "Birthday.txt: unknown extension (the input is a song, .vlo, or MIDI, .mid)"},
+      {{"Birthday.vlo", "x.aiff"},
+       64,
+       d + "x.aiff: unknown extension (a song converts to .wav, .flac, .ogg" + lossy + " or .mid)"},
+      {{"silent.mid", "x.mid"}, 64, d + "x.mid: unknown extension (a MIDI file converts to .vlo)"},
+      {{"text.mid", "x.vlo"}, 1, d + "text.mid: not a MIDI file"},
+      {{"cut.mid", "x.vlo"}, 1, d + "cut.mid: damaged MIDI file: a chunk longer than the file"},
+      {{"silent.mid", "x.vlo"}, 1, d + "silent.mid: no notes (other than drums on channel 10)"},
+      {{"Birthday.vlo"}, 64, "give an INPUT and an OUTPUT file (see varlo-convert --help)"},
+      {{"--loops", "0", "Birthday.vlo", "x.wav"},
+       64,
+       "--loops takes a whole number from 1 to 100, not \"0\" (see varlo-convert --help)"},
+      {{"--speed", "Birthday.vlo", "x.wav"},
+       64,
+       "unknown option --speed (see varlo-convert --help)"},
+      {{"Birthday.vlo", "no-such-folder/x.wav"},
+       1,
+       d + "no-such-folder/x.wav: cannot write: no such folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    EXPECT_EQ(Convert(c.args), c.status);
+    EXPECT_EQ(err, "varlo-convert: " + c.says + "\n");
+    EXPECT_FALSE(dir.Has("x.wav") || dir.Has("x.vlo") || dir.Has("x.mid") || dir.Has("x.aiff"));
+  }
+}
+
+TEST_F(ConvertTest, HelpAndVersion) {
+  EXPECT_EQ(Convert({"--version"}), 0);
+  EXPECT_EQ(out, "varlo-convert 1.0\n");
+  EXPECT_EQ(Convert({"--help"}), 0);
+  EXPECT_TRUE(out.starts_with("usage: varlo-convert [options] INPUT OUTPUT\n")) << out;
+  for (const char* option :
+       {"--loops", "--tempo", "--gap", "--wait-unit-us", "--track", "--channel"})
+    EXPECT_NE(out.find(option), std::string::npos) << option;
+  EXPECT_EQ(err, "");
+}
+
+TEST_F(ConvertTest, WritesNothingButItsOutput) {
+  TempFolder other;
+  other.Put("song.vlo", "36 100 a\r\n");
+  const std::vector<std::string> before = other.Names();
+  ASSERT_EQ(Convert({other.path() + "/song.vlo", "song.mid"}), 0) << err;
+  ASSERT_EQ(Convert({"song.mid", other.path() + "/back.vlo"}), 0) << err;
+  std::vector<std::string> after = before;
+  after.insert(after.begin(), "back.vlo");
+  EXPECT_EQ(other.Names(), after);
+}
+
+TEST_F(ConvertTest, AnOutputThatCannotBeWrittenKeepsTheOldFile) {
+  dir.Put("old.wav", "old");
+  dir.Put("old.vlo", "0 100 \r\n");
+  chmod((dir / "old.wav").c_str(), 0444);
+  chmod((dir / "old.vlo").c_str(), 0444);
+  const std::vector<std::string> names = dir.Names();
+  EXPECT_EQ(Convert({"Birthday.vlo", "old.wav"}), 1);
+  EXPECT_EQ(err,
+            "varlo-convert: " + dir.path() +
+                "/old.wav: cannot write: access denied (or not a regular file, or read-only)\n");
+  ASSERT_EQ(Convert({"Birthday.vlo", "b.mid"}), 0);
+  EXPECT_EQ(Convert({"b.mid", "old.vlo"}), 1);
+  EXPECT_EQ(Read("old.wav"), "old");
+  EXPECT_EQ(Read("old.vlo"), "0 100 \r\n");
+
+  // A real fault: a file size limit of 64 KiB, far below the 1.2 MB of the
+  // WAV, with the signal it raises ignored, so the write fails.
+  chmod((dir / "old.wav").c_str(), 0644);
+  Shell("ulimit -f 64; trap '' XFSZ; " + std::string(VARLO_CONVERT) +
+        " Birthday.vlo old.wav 2>err; echo $? >status");
+  EXPECT_EQ(Read("status"), "1\n");
+  EXPECT_EQ(Read("err"), "varlo-convert: old.wav: cannot write: write error (disk full?)\n");
+  EXPECT_EQ(Read("old.wav"), "old");
+  std::vector<std::string> want = names;
+  want.push_back("b.mid");
+  std::sort(want.begin(), want.end());
+  std::vector<std::string> now = dir.Names();
+  std::erase_if(now, [](const std::string& n) { return n == "err" || n == "status"; });
+  EXPECT_EQ(now, want);
+}
+
+}  // namespace
+}  // namespace varlo::test
