@@ -269,7 +269,8 @@ void Terminal::Suspend() {
 void Terminal::Resume() {
   if (screen_ == nullptr) return;
   SendModes(true);
-  if (xterm_) {
+  // Only a stop of our own popped the title; one from outside left it.
+  if (xterm_ && suspended_) {
     SendControl(kPushTitle);
     titleSent_.clear();  // the shell's title is up: set ours again
   }
