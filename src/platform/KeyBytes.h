@@ -22,10 +22,24 @@ inline constexpr uint8_t kHighCode = 0x80;
 // The code of a key that has no scan code of its own.
 inline constexpr uint8_t kUnknownCode = 0xFF;
 
+// The PC scan codes of the other keys without a character.
+namespace scan {
+inline constexpr uint8_t kNul = 0x03;  // a typed NUL (Ctrl-Space)
+inline constexpr uint8_t kShiftTab = 0x0F;
+inline constexpr uint8_t kF1 = 0x3B;  // F1 to F10 follow on
+inline constexpr uint8_t kHome = 0x47;
+inline constexpr uint8_t kPageUp = 0x49;
+inline constexpr uint8_t kEnd = 0x4F;
+inline constexpr uint8_t kPageDown = 0x51;
+inline constexpr uint8_t kInsert = 0x52;
+inline constexpr uint8_t kDeleteKey = 0x53;
+inline constexpr uint8_t kF11 = 0x85;
+inline constexpr uint8_t kF12 = 0x86;
+}  // namespace scan
+
 inline constexpr uint8_t kEnter = 13;
 inline constexpr uint8_t kLineFeed = 10;
 inline constexpr uint8_t kBackspace = 8;
 inline constexpr uint8_t kDelete = 127;
-inline constexpr uint8_t kCtrlC = 3;
 
 }  // namespace varlo::keys

@@ -24,9 +24,9 @@ std::string Scan(uint8_t code) {
 const std::string kUnknown = Special(keys::kUnknownCode);
 
 std::string FunctionKey(int n) {
-  if (n == 11) return Scan(0x85);
-  if (n == 12) return Scan(0x86);
-  return Scan(static_cast<uint8_t>(0x3A + n));
+  if (n == 11) return Scan(keys::scan::kF11);
+  if (n == 12) return Scan(keys::scan::kF12);
+  return Scan(static_cast<uint8_t>(keys::scan::kF1 + n - 1));
 }
 
 std::string Arrow(char final) {
@@ -40,9 +40,9 @@ std::string Arrow(char final) {
     case 'D':
       return Special(keys::kLeft);
     case 'H':
-      return Scan(0x47);  // Home
+      return Scan(keys::scan::kHome);  // Home
     case 'F':
-      return Scan(0x4F);  // End
+      return Scan(keys::scan::kEnd);  // End
     default:
       return {};
   }
@@ -53,18 +53,18 @@ std::string TildeKey(int n) {
   switch (n) {
     case 1:
     case 7:
-      return Scan(0x47);  // Home
+      return Scan(keys::scan::kHome);  // Home
     case 2:
-      return Scan(0x52);  // Insert
+      return Scan(keys::scan::kInsert);  // Insert
     case 3:
-      return Scan(0x53);  // Delete
+      return Scan(keys::scan::kDeleteKey);  // Delete
     case 4:
     case 8:
-      return Scan(0x4F);  // End
+      return Scan(keys::scan::kEnd);  // End
     case 5:
-      return Scan(0x49);  // Page Up
+      return Scan(keys::scan::kPageUp);  // Page Up
     case 6:
-      return Scan(0x51);  // Page Down
+      return Scan(keys::scan::kPageDown);  // Page Down
     default:
       break;
   }
@@ -101,7 +101,7 @@ std::string CsiKey(std::string_view body, char final) {
   if (count == 2 && p[1] > 1) return kUnknown;
   if (final == '~') return count == 0 ? kUnknown : TildeKey(p[0]);
   if (count > 0 && p[0] > 1) return kUnknown;
-  if (final == 'Z') return Scan(0x0F);  // Shift-Tab
+  if (final == 'Z') return Scan(keys::scan::kShiftTab);  // Shift-Tab
   std::string key = Arrow(final);
   return key.empty() ? kUnknown : key;
 }
@@ -123,7 +123,52 @@ std::string LinuxKey(char final) {
   return kUnknown;
 }
 
+// The keys a terminal description names, with the key characters each gives.
+struct KeyCap {
+  const char* name;
+  std::string keyChars;
+};
+
+const KeyCap* KeyCaps(std::size_t& count) {
+  static const KeyCap kCaps[] = {
+      {"kcuu1", Special(keys::kUp)},
+      {"kcud1", Special(keys::kDown)},
+      {"kcuf1", Special(keys::kRight)},
+      {"kcub1", Special(keys::kLeft)},
+      {"khome", Scan(keys::scan::kHome)},
+      {"kend", Scan(keys::scan::kEnd)},
+      {"kpp", Scan(keys::scan::kPageUp)},
+      {"knp", Scan(keys::scan::kPageDown)},
+      {"kich1", Scan(keys::scan::kInsert)},
+      {"kdch1", Scan(keys::scan::kDeleteKey)},
+      {"kcbt", Scan(keys::scan::kShiftTab)},
+      {"kent", std::string(1, keys::kEnter)},
+      {"kf1", FunctionKey(1)},
+      {"kf2", FunctionKey(2)},
+      {"kf3", FunctionKey(3)},
+      {"kf4", FunctionKey(4)},
+      {"kf5", FunctionKey(5)},
+      {"kf6", FunctionKey(6)},
+      {"kf7", FunctionKey(7)},
+      {"kf8", FunctionKey(8)},
+      {"kf9", FunctionKey(9)},
+      {"kf10", FunctionKey(10)},
+      {"kf11", FunctionKey(11)},
+      {"kf12", FunctionKey(12)},
+  };
+  count = std::size(kCaps);
+  return kCaps;
+}
+
 }  // namespace
+
+void KeyDecoder::AddTerminfoKeys(const char* (*capability)(const char* name)) {
+  std::size_t count = 0;
+  const KeyCap* caps = KeyCaps(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (const char* seq = capability(caps[i].name)) AddKnown(seq, caps[i].keyChars);
+  }
+}
 
 void KeyDecoder::AddKnown(std::string sequence, std::string keyChars) {
   if (sequence.size() < 2 || static_cast<uint8_t>(sequence[0]) != kEsc) return;
@@ -191,7 +236,7 @@ void KeyDecoder::Ground(uint8_t b, std::string& keys) {
   } else if (b == 0) {
     // A typed NUL (Ctrl-Space) would read as the start of a key without a
     // character and swallow the next key: it is one itself.
-    Emit(Scan(0x03), keys);
+    Emit(Scan(keys::scan::kNul), keys);
   } else if (b < 0x80) {
     Emit(std::string(1, static_cast<char>(b)), keys);
   } else if (b >= 0xC2 && b <= 0xF4) {

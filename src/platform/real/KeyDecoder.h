@@ -29,6 +29,9 @@ class KeyDecoder {
 
   // Makes `sequence` (starting with ESC) the key `keyChars`.
   void AddKnown(std::string sequence, std::string keyChars);
+  // Adds the sequences of the terminal description's keys (kcuu1, khome,
+  // kf1, ...): `capability` gives a capability's string, or null.
+  void AddTerminfoKeys(const char* (*capability)(const char* name));
 
   // Decodes `bytes`, appending key characters to `keys`. While `lineInput`
   // (a line is being typed), pasted text is typed into it up to its first

@@ -81,21 +81,6 @@ const char* Cap(const char* name) {
   return s == nullptr || s == reinterpret_cast<char*>(-1) || *s == '\0' ? nullptr : s;
 }
 
-struct KeyCap {
-  const char* name;
-  std::string_view keyChars;
-};
-
-using std::string_view_literals::operator""sv;
-constexpr KeyCap kKeyCaps[] = {
-    {"kcuu1", "\0H"sv},    {"kcud1", "\0P"sv},    {"kcuf1", "\0M"sv},   {"kcub1", "\0K"sv},
-    {"khome", "\0\xC7"sv}, {"kend", "\0\xCF"sv},  {"kpp", "\0\xC9"sv},  {"knp", "\0\xD1"sv},
-    {"kich1", "\0\xD2"sv}, {"kdch1", "\0\xD3"sv}, {"kcbt", "\0\x8F"sv}, {"kent", "\r"sv},
-    {"kf1", "\0\xBB"sv},   {"kf2", "\0\xBC"sv},   {"kf3", "\0\xBD"sv},  {"kf4", "\0\xBE"sv},
-    {"kf5", "\0\xBF"sv},   {"kf6", "\0\xC0"sv},   {"kf7", "\0\xC1"sv},  {"kf8", "\0\xC2"sv},
-    {"kf9", "\0\xC3"sv},   {"kf10", "\0\xC4"sv},  {"kf11", "\0\x85"sv}, {"kf12", "\0\x86"sv},
-};
-
 // What a fatal signal leaves the terminal as: the shell's modes and a reset
 // string made while curses ran, written with plain write(2) from the handler.
 termios gShellModes{};
@@ -212,9 +197,7 @@ bool Terminal::Open(std::string& error) {
   // Keys are read as bytes (no keypad mode) and decoded here: curses would
   // hand on, byte by byte, every sequence its terminal description lacks.
   decoder_ = KeyDecoder{};
-  for (const KeyCap& k : kKeyCaps) {
-    if (const char* seq = Cap(k.name)) decoder_.AddKnown(seq, std::string(k.keyChars));
-  }
+  decoder_.AddTerminfoKeys(Cap);
   pasteOn_ = pasteOff_ = "";
   if (const char* on = Cap("BE")) {
     pasteOn_ = on;
