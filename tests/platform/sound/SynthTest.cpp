@@ -157,6 +157,28 @@ TEST(SynthTest, AnOffsetShiftsChangesAndALateOneLandsAtOnce) {
   EXPECT_NE(out[1801], 0.0f);
 }
 
+// A key's change lands on the first sample rendered after it arrives, and
+// the changes made after it keep their distance to it.
+TEST(SynthTest, ALiveChangeLandsAtOnceAndPlacesTheChangesAfterIt) {
+  ChangeQueue queue;
+  queue.Push({1000, 440, true});
+  queue.Push({1500, 262});
+  queue.Push({1900, 0});
+  Voice voice;
+  int64_t offset = 0;
+  std::vector<int64_t> frames;
+  auto landed = [](void* context, const ToneChange&, int64_t frame) {
+    static_cast<std::vector<int64_t>*>(context)->push_back(frame);
+  };
+  std::vector<float> out(512);
+  RenderQueued(voice, queue, 4800, offset, std::span(out).first(256), landed, &frames);
+  RenderQueued(voice, queue, 5056, offset, std::span(out).subspan(256), landed, &frames);
+  EXPECT_EQ(offset, 3800);
+  EXPECT_EQ(frames, (std::vector<int64_t>{0, 500 - 256}));
+  EXPECT_NE(out[1], 0.0f);
+  EXPECT_TRUE(queue.Front() != nullptr);  // the stop is beyond this buffer
+}
+
 TEST(SynthTest, ClockTimesRoundToTheNearestSample) {
   struct Case {
     int64_t ns, sample;
