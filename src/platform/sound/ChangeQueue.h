@@ -30,12 +30,17 @@ class ChangeQueue {
   // Consumer side: the oldest change, or nullptr when there is none.
   const ToneChange* Front() const;
   void Pop();
+  // Consumer side: a live change is queued behind the front; everything
+  // before it is late and lands at once.
+  bool LiveWaiting() const { return livePushed_.load(std::memory_order_acquire) != liveTaken_; }
 
  private:
   static constexpr size_t kCapacity = 4096;
   std::array<ToneChange, kCapacity> ring_{};
   alignas(64) std::atomic<size_t> head_{0};  // next to read, owned by the consumer
   alignas(64) std::atomic<size_t> tail_{0};  // next to write, owned by the producer
+  std::atomic<uint64_t> livePushed_{0};      // written by the producer
+  uint64_t liveTaken_ = 0;                   // the consumer's
 };
 
 // The synthesiser with the shortest-tone rule in front of it, the rule's

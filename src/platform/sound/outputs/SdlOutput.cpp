@@ -29,16 +29,24 @@ namespace {
 // VARLO_AUDIO_FRAMES chooses another size.
 constexpr int kDefaultFrames = 256;
 constexpr int kMinFrames = 32, kMaxFrames = 8192;
-// How late a callback may come, beyond its buffer, before the clock lets the
-// next scheduled change land in a buffer already rendered: the margin of
-// the program's early wake.
-constexpr int64_t kMarginNs = 3'000'000;
+// The program makes each scheduled change two buffers and this margin before
+// its time, so that callbacks that come unevenly (a sound server asking for
+// two buffers at once) still find it queued before its sample is rendered.
+constexpr int64_t kMarginNs = 4'000'000;
 // A device whose clock runs slower than ours falls behind; beyond this lag
 // a silence is shortened to catch up.
 constexpr int64_t kMaxLag = kSampleRate / 10;
 // With nothing sounding this long the device is closed: SDL2's paused
 // device keeps its audio thread awake.
 constexpr int64_t kIdleCloseNs = 2'000'000'000;
+
+// Whether a silent device is closed on this driver. Not a file (a reopened
+// disk device starts its file anew), and not PulseAudio: a new stream there
+// waits for the server's sink to come round, measured at 1.2 to 1.5 s on an
+// idle sink (docs/PERFORMANCE.md), far more than a first tone can lose.
+bool ClosesWhenIdle(std::string_view driver) {
+  return driver != "disk" && driver != "pulseaudio";
+}
 constexpr size_t kTraceCapacity = 1 << 16;
 
 int BufferFrames() {
@@ -143,6 +151,7 @@ class SdlOutput : public SoundOutput {
     // driver's own approximate delay is not wanted.
     const char* driver = SDL_GetCurrentAudioDriver();
     paced_ = driver != nullptr && std::string_view(driver) == "disk";
+    closesWhenIdle_ = driver != nullptr && ClosesWhenIdle(driver);
     if (paced_) setenv("SDL_DISKAUDIODELAY", "0", 0);
     return OpenDevice(reason);
   }
@@ -166,10 +175,10 @@ class SdlOutput : public SoundOutput {
     trace_.Write(frames_);
   }
 
-  int64_t LeadNs() const override { return NsAt(frames_) + kMarginNs; }
+  int64_t LeadNs() const override { return NsAt(2 * frames_) + kMarginNs; }
 
   int64_t IdleDueNs() const override {
-    if (device_ == 0) return -1;
+    if (device_ == 0 || !closesWhenIdle_) return -1;
     return std::max(lastChangeNs_, checkedNs_) + kIdleCloseNs;
   }
 
@@ -203,7 +212,7 @@ class SdlOutput : public SoundOutput {
     pthread_sigmask(SIG_BLOCK, &all, &old);
     // The audio thread's state starts afresh; nothing sounds when a device
     // is closed, so the synthesiser carries over.
-    clock_.emplace(SampleAt(kMarginNs), kMaxLag, paced_);
+    clock_.emplace(frames_ + SampleAt(kMarginNs), kMaxLag, paced_);
     lastCallbackNs_ = 0;
     openedNs_ = MonotonicNowNs();
     silentSinceNs_.store(-1, std::memory_order_release);
@@ -303,6 +312,7 @@ class SdlOutput : public SoundOutput {
   SDL_AudioDeviceID device_ = 0;
   bool initialised_ = false;
   bool paced_ = false;
+  bool closesWhenIdle_ = false;
   std::optional<ToneChange> overflow_;
   int64_t lastChangeNs_ = 0, checkedNs_ = 0;
   int64_t openedNs_ = 0;  // set before the device starts
