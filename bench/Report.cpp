@@ -42,11 +42,11 @@ std::string Cell(const std::string& s) {
 
 std::string MarkdownTable(const std::vector<Row>& rows) {
   std::string t =
-      "| figure | target | Varlo | naive approach, same run | verdict |\n"
+      "| figure | target | Varlo | before (the build compared with), same run | verdict |\n"
       "|---|---|---|---|---|\n";
   for (const Row& r : rows) {
     t += "| " + Cell(r.figure) + " | " + Cell(r.target) + " | " + Cell(r.measured) + " | " +
-         Cell(r.naive) + " | " + VerdictText(r.verdict) + " |\n";
+         Cell(r.before) + " | " + VerdictText(r.verdict) + " |\n";
   }
   return t;
 }

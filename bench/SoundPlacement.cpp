@@ -1,7 +1,12 @@
 #include "SoundPlacement.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -16,7 +21,6 @@ namespace varlo::bench {
 namespace {
 
 constexpr int kTones = 40;
-constexpr int kBufferFrames = 512;
 
 struct Change {
   int hz;
@@ -51,10 +55,23 @@ double MaxError(const std::vector<int64_t>& landed, const std::vector<int64_t>& 
 
 }  // namespace
 
-PlacementFigures MeasureSdlPlacement(const std::string& rawPath) {
+PlacementFigures MeasureSdlPlacement(const std::string& rawPath, const std::string& pulseServer) {
   PlacementFigures f;
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", rawPath.c_str(), 1);
+  pid_t recorder = -1;
+  if (pulseServer.empty()) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", rawPath.c_str(), 1);
+  } else {
+    setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    setenv("PULSE_SERVER", pulseServer.c_str(), 1);
+    recorder = fork();
+    if (recorder == 0) {
+      std::freopen(rawPath.c_str(), "w", stdout);
+      execlp("parec", "parec", "--device=varlo.monitor", "--format=float32le", "--rate=48000",
+             "--channels=1", "--latency-msec=10", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
   std::string warning;
   int64_t openNs = MonotonicNowNs();
   std::unique_ptr<SoundOutput> out = OpenSoundOutput("sdl", openNs, warning);
@@ -62,15 +79,30 @@ PlacementFigures MeasureSdlPlacement(const std::string& rawPath) {
     f.error = warning;
     return f;
   }
-  std::vector<Change> plan = Plan(openNs + 100'000'000);
-  for (const Change& c : plan) {
-    SleepUntil(c.timeNs);
-    out->SetTone(c.hz, c.timeNs);
+  // A new stream on an idle null sink starts when the sink comes round.
+  std::vector<Change> plan = Plan(openNs + (pulseServer.empty() ? 100'000'000 : 2'500'000'000));
+  // As the program makes them: the first a live one (the start of a
+  // playback), the others scheduled, made the output's lead ahead of time.
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    const Change& c = plan[i];
+    if (i == 0) {
+      SleepUntil(c.timeNs);
+      out->SetLiveTone(c.hz, c.timeNs);
+    } else {
+      SleepUntil(c.timeNs - out->LeadNs());
+      out->SetTone(c.hz, c.timeNs);
+    }
   }
   out->Close(MonotonicNowNs() + 20'000'000);
   out.reset();
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("SDL_DISKAUDIOFILE");
+  unsetenv("PULSE_SERVER");
+  if (recorder > 0) {
+    usleep(300'000);  // the tail through the server
+    kill(recorder, SIGINT);
+    waitpid(recorder, nullptr, 0);
+  }
 
   Audio a;
   if (!ReadRaw(rawPath, RawFormat::kF32, kSampleRate, 1, a)) {
@@ -91,13 +123,11 @@ PlacementFigures MeasureSdlPlacement(const std::string& rawPath) {
     landed.push_back(s.off);
     f.worstResidual = std::max(f.worstResidual, s.residual);
   }
-  std::vector<int64_t> wanted, naive;
+  std::vector<int64_t> wanted;
   for (const Change& c : plan) wanted.push_back(SampleAt(c.timeNs - openNs));
-  // A change applied when the next buffer is rendered: where it would land.
-  for (int64_t s : landed) naive.push_back((s + kBufferFrames - 1) / kBufferFrames * kBufferFrames);
   f.changes = static_cast<int>(plan.size());
   f.maxErrorSamples = MaxError(landed, wanted);
-  f.naiveMaxErrorSamples = MaxError(naive, wanted);
+  f.constantSamples = static_cast<double>(landed[0] - wanted[0]);
   return f;
 }
 

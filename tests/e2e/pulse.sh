@@ -25,7 +25,7 @@ start_pulse() {
   # -n: no default configuration (no card, no session bus); as root too.
   XDG_RUNTIME_DIR=$PULSE_DIR/run HOME=$PULSE_DIR/home \
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes --use-pid-file=no \
-    --load="module-null-sink sink_name=varlo rate=48000" \
+    --load="module-null-sink sink_name=varlo format=float32le rate=48000 channels=1" \
     --load="module-native-protocol-unix socket=$PULSE_DIR/run/native auth-anonymous=1" \
     >"$PULSE_DIR/log" 2>&1 &
   PULSE_PID=$!

@@ -106,11 +106,11 @@ struct Trace {
   std::vector<Opened> opened;
 
   bool on() const { return !path.empty(); }
-  void Write(int frames) const {
+  void Write(int frames, int64_t leadNs) const {
     if (!on()) return;
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (f == nullptr) return;
-    std::fprintf(f, "frames %d\n", frames);
+    std::fprintf(f, "frames %d\nlead %lld\n", frames, static_cast<long long>(leadNs));
     for (const Made& m : made)
       std::fprintf(f, "made %lld %lld %d %d\n", static_cast<long long>(m.madeNs),
                    static_cast<long long>(m.timeNs), m.hz, m.live ? 1 : 0);
@@ -172,7 +172,7 @@ class SdlOutput : public SoundOutput {
       }
     }
     Shut();
-    trace_.Write(frames_);
+    trace_.Write(frames_, LeadNs());
   }
 
   int64_t LeadNs() const override { return NsAt(2 * frames_) + kMarginNs; }
