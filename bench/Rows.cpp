@@ -100,7 +100,8 @@ Row PlacementRow(const PlacementFigures& p, const char* path) {
   if (ok) {
     r.measured = Fmt("max error %.0f samples", p.maxErrorSamples) + " (" +
                  std::to_string(p.changes) + " changes at 48 kHz" +
-                 Fmt("; constant subtracted: %.0f samples)", p.constantSamples);
+                 Fmt("; constant subtracted: %.0f samples", p.constantSamples) +
+                 (p.dropouts > 0 ? "; " + std::to_string(p.dropouts) + " dropouts)" : ")");
   } else {
     r.measured = NotTaken(p.error);
   }

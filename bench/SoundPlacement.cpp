@@ -21,6 +21,7 @@ namespace varlo::bench {
 namespace {
 
 constexpr int kTones = 40;
+constexpr int64_t kDropoutSamples = kSampleRate * 3 / 1000;  // the plan's gaps are 5 ms or more
 
 struct Change {
   int hz;
@@ -109,7 +110,17 @@ PlacementFigures MeasureSdlPlacement(const std::string& rawPath, const std::stri
     f.error = "no output from the disk driver at " + rawPath;
     return f;
   }
-  std::vector<Tone> rough = RoughTones(a);
+  std::vector<Tone> rough;
+  // A gap far shorter than any planned one is the server running dry (an
+  // underrun), not a tone's end: counted, and the tone taken whole.
+  for (const Tone& t : RoughTones(a)) {
+    if (!rough.empty() && t.start - rough.back().end < kDropoutSamples) {
+      rough.back().end = t.end;
+      ++f.dropouts;
+    } else {
+      rough.push_back(t);
+    }
+  }
   if (rough.size() != kTones) {
     f.error = "the output holds " + std::to_string(rough.size()) + " tones, " +
               std::to_string(kTones) + " were played";

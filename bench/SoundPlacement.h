@@ -13,6 +13,7 @@ struct PlacementFigures {
   // Subtracted before comparing: where the first change landed in the
   // recording against its clock time (the file's or recording's own start).
   double constantSamples = 0;
+  int dropouts = 0;  // gaps the device (the sound server) made inside a tone
   std::string error;
 };
 
