@@ -113,12 +113,13 @@ void Sleep(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// The trace's scheduled changes: the program's clock when it made each one
-// against the end of the wait that came before it.
-void ReadReached(const std::string& path, LoadFigures& f) {
+// The trace's scheduled changes within [fromNs, toNs): the program's clock
+// when it made each one against the end of the wait that came before it. A
+// change at the same time as the one before it had no wait in between.
+void ReadReached(const std::string& path, double fromNs, double toNs, LoadFigures& f) {
   std::ifstream in(path);
   std::string kind;
-  long long leadNs = -1;
+  long long leadNs = -1, previous = -1;
   while (in >> kind) {
     if (kind == "lead") {
       in >> leadNs;
@@ -127,8 +128,10 @@ void ReadReached(const std::string& path, LoadFigures& f) {
       long long made = 0, time = 0;
       int hz = 0, live = 0;
       in >> made >> time >> hz >> live;
-      if (live == 0 && leadNs >= 0)
+      const auto at = static_cast<double>(made);
+      if (live == 0 && leadNs >= 0 && time != previous && at >= fromNs && at < toNs)
         f.reachedErrorMs.push_back(static_cast<double>(made - (time - leadNs)) / 1e6);
+      previous = time;
     } else {
       std::string rest;
       std::getline(in, rest);
@@ -204,7 +207,7 @@ std::vector<LoadFigures> MeasureLoad(const Setup& setup, const std::vector<LoadR
   std::vector<std::string> logs;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     std::vector<std::string> env = runs[i].env;
-    logs.push_back(setup.folder + "/load-" + std::to_string(i) + ".log");
+    logs.push_back(setup.folder + (play ? "/play-" : "/idle-") + std::to_string(i) + ".log");
     env.push_back("LD_PRELOAD=" + tap);
     env.push_back("VARLO_TAP_LOG=" + logs.back());
     env.push_back("VARLO_AUDIO_TRACE=" + logs.back() + ".trace");
@@ -263,7 +266,7 @@ std::vector<LoadFigures> MeasureLoad(const Setup& setup, const std::vector<LoadR
         return e.on && e.ns >= from && e.ns < to;
       });
       out[i].notesPerSecond = static_cast<double>(notes) / wall;
-      ReadReached(logs[i] + ".trace", out[i]);
+      ReadReached(logs[i] + ".trace", from, to, out[i]);
     }
   }
   return out;

@@ -101,7 +101,8 @@ Row PlacementRow(const PlacementFigures& p, const char* path) {
     r.measured = Fmt("max error %.0f samples", p.maxErrorSamples) + " (" +
                  std::to_string(p.changes) + " changes at 48 kHz" +
                  Fmt("; constant subtracted: %.0f samples", p.constantSamples) +
-                 (p.dropouts > 0 ? "; " + std::to_string(p.dropouts) + " dropouts)" : ")");
+                 (p.dropouts > 0 ? "; " + std::to_string(p.dropouts) + " dropouts" : "") + "; " +
+                 std::to_string(p.moved) + " distances more than a sample off)";
   } else {
     r.measured = NotTaken(p.error);
   }

@@ -21,7 +21,9 @@ namespace varlo::bench {
 namespace {
 
 constexpr int kTones = 40;
-constexpr int64_t kDropoutSamples = kSampleRate * 3 / 1000;  // the plan's gaps are 5 ms or more
+// A tone that stops without its ramp (its last sample still loud) was cut by
+// the server running dry.
+constexpr float kAbrupt = 0.05f;
 
 struct Change {
   int hz;
@@ -111,16 +113,19 @@ PlacementFigures MeasureSdlPlacement(const std::string& rawPath, const std::stri
     return f;
   }
   std::vector<Tone> rough;
-  // A gap far shorter than any planned one is the server running dry (an
-  // underrun), not a tone's end: counted, and the tone taken whole.
+  // A silence that begins abruptly is the server running dry (an underrun),
+  // not a tone's end: counted, and the tone taken whole.
   for (const Tone& t : RoughTones(a)) {
-    if (!rough.empty() && t.start - rough.back().end < kDropoutSamples) {
+    if (!rough.empty() &&
+        std::fabs(a.samples[static_cast<std::size_t>(rough.back().end - 1)]) > kAbrupt) {
       rough.back().end = t.end;
       ++f.dropouts;
     } else {
       rough.push_back(t);
     }
   }
+  // A recording may begin with what the server played before the plan.
+  if (rough.size() > kTones) rough.erase(rough.begin(), rough.end() - kTones);
   if (rough.size() != kTones) {
     f.error = "the output holds " + std::to_string(rough.size()) + " tones, " +
               std::to_string(kTones) + " were played";
@@ -138,6 +143,10 @@ PlacementFigures MeasureSdlPlacement(const std::string& rawPath, const std::stri
   for (const Change& c : plan) wanted.push_back(SampleAt(c.timeNs - openNs));
   f.changes = static_cast<int>(plan.size());
   f.maxErrorSamples = MaxError(landed, wanted);
+  for (std::size_t i = 1; i < landed.size(); ++i) {
+    const int64_t step = (landed[i] - landed[i - 1]) - (wanted[i] - wanted[i - 1]);
+    if (step > 1 || step < -1) ++f.moved;
+  }
   f.constantSamples = static_cast<double>(landed[0] - wanted[0]);
   return f;
 }

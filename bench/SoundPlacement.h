@@ -14,6 +14,7 @@ struct PlacementFigures {
   // recording against its clock time (the file's or recording's own start).
   double constantSamples = 0;
   int dropouts = 0;  // gaps the device (the sound server) made inside a tone
+  int moved = 0;     // changes more than a sample off their distance to the one before
   std::string error;
 };
 
