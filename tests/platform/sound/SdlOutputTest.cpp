@@ -92,6 +92,41 @@ TEST_F(SdlOutputTest, NoDeviceMeansSilenceAndAWarning) {
   out->Close(NowNs());
 }
 
+// A silent device is closed when the idle program asks, and the next tone
+// opens it again; a file (the disk driver) is never closed, whose reopening
+// would start it anew.
+TEST_F(SdlOutputTest, ASilentDeviceClosesAndTheNextToneReopensIt) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const int64_t start = NowNs();
+  std::string warning;
+  auto out = OpenSoundOutput("sdl", start, warning);
+  if (!warning.empty()) GTEST_SKIP() << warning;
+  out->SetLiveTone(440, NowNs());
+  out->SetTone(0, NowNs() + 5 * kMs);
+  const int64_t due = out->IdleDueNs();
+  EXPECT_GE(due, start + 2000 * kMs);
+  out->Idle(NowNs());  // not silent for 2 s yet: stays open
+  EXPECT_GE(out->IdleDueNs(), 0);
+  // Asked as if 3 s had passed, until the audio thread has rendered the stop
+  // and its ramp.
+  for (int i = 0; i < 500 && out->IdleDueNs() >= 0; ++i) {
+    struct timespec pause = {0, 10'000'000};
+    nanosleep(&pause, nullptr);
+    out->Idle(NowNs() + 3000 * kMs);
+  }
+  EXPECT_EQ(out->IdleDueNs(), -1) << "closed: nothing left to wake for";
+  out->SetLiveTone(262, NowNs());
+  EXPECT_GE(out->IdleDueNs(), 0) << "open again";
+  out->Close(NowNs());
+
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  auto file = OpenSoundOutput("sdl", NowNs(), warning);
+  file->SetLiveTone(440, NowNs());
+  file->SetTone(0, NowNs());
+  EXPECT_EQ(file->IdleDueNs(), -1);
+  file->Close(NowNs());
+}
+
 // The device's clock against ours, one callback of 500 samples at a time.
 // "Ahead" is how far the render position is past where our clock maps: a
 // change made now (its time at least a buffer ahead, the program's waits
