@@ -9,7 +9,7 @@ WERROR ?= OFF
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARLO_WERROR=$(WERROR) >/dev/null
 BUILD_QUIETLY = cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 
-.PHONY: all deps build program run test install bench fuzz clean
+.PHONY: all deps build program run test install bench bench-docs fuzz clean
 
 all: build
 
@@ -33,9 +33,16 @@ run: deps program
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The benchmark suite (not part of `make test`): writes docs/PERFORMANCE.md.
+# The benchmark suite (not part of `make test`): writes its page into the
+# benchmark build folder and prints it; the work tree stays as it was.
+BENCH_BUILD ?= build-bench
 bench: deps
-	@JOBS=$(JOBS) sh bench/run.sh
+	@BENCH_BUILD=$(BENCH_BUILD) JOBS=$(JOBS) sh bench/run.sh
+
+# Refreshes docs/PERFORMANCE.md from a new run of the suite.
+bench-docs: bench
+	@cp $(BENCH_BUILD)/PERFORMANCE.md docs/PERFORMANCE.md
+	@echo "docs/PERFORMANCE.md refreshed"
 
 # Installs what is built; the packages are the user's to install.
 install: program

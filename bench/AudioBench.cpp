@@ -14,8 +14,6 @@ namespace varlo::bench {
 
 namespace {
 
-constexpr int kBufferFrames = 512;
-
 struct Errors {
   double maxMs = 0, driftMs = 0;
 };
@@ -34,10 +32,6 @@ Errors Compare(const std::vector<Switched>& tones, const Schedule& s, double uni
   e.driftMs =
       ms(tones.back().off - tones.front().on) - units(s.notes.back().end - s.notes.front().start);
   return e;
-}
-
-int64_t NextBuffer(int64_t sample) {
-  return (sample + kBufferFrames - 1) / kBufferFrames * kBufferFrames;
 }
 
 // The frequency of each scheduled note, as the program's pitch table has it.
@@ -76,11 +70,6 @@ TimingFigures MeasureWavTiming(const std::string& wavPath, const std::string& so
   f.maxErrorMs = e.maxMs;
   f.driftMs = e.driftMs;
 
-  std::vector<Switched> naive = tones;
-  for (Switched& t : naive) t = Switched{NextBuffer(t.on), NextBuffer(t.off), t.residual};
-  const Errors n = Compare(naive, schedule, unitUs, a.rate);
-  f.naiveMaxErrorMs = n.maxMs;
-  f.naiveDriftMs = n.driftMs;
   return f;
 }
 

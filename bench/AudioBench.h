@@ -8,10 +8,8 @@ namespace varlo::bench {
 
 struct TimingFigures {
   int notes = 0;
-  double maxErrorMs = -1;       // the worst switch-on or switch-off against the schedule
-  double driftMs = 0;           // last note's end against the sum of holds and gaps
-  double naiveMaxErrorMs = -1;  // the same tones moved to the next 512-frame buffer
-  double naiveDriftMs = 0;
+  double maxErrorMs = -1;    // the worst switch-on or switch-off against the schedule
+  double driftMs = 0;        // last note's end against the sum of holds and gaps
   double worstResidual = 0;  // how far the file is from the synthesiser's own samples
   std::string error;
 };

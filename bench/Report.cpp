@@ -42,11 +42,11 @@ std::string Cell(const std::string& s) {
 
 std::string MarkdownTable(const std::vector<Row>& rows) {
   std::string t =
-      "| figure | target | Varlo | naive approach, same run | verdict |\n"
+      "| figure | target | Varlo | before (the build compared with), same run | verdict |\n"
       "|---|---|---|---|---|\n";
   for (const Row& r : rows) {
     t += "| " + Cell(r.figure) + " | " + Cell(r.target) + " | " + Cell(r.measured) + " | " +
-         Cell(r.naive) + " | " + VerdictText(r.verdict) + " |\n";
+         Cell(r.before) + " | " + VerdictText(r.verdict) + " |\n";
   }
   return t;
 }
@@ -57,10 +57,13 @@ std::string PerformancePage(const std::vector<Row>& rows, const Machine& machine
   std::snprintf(took, sizeof took, "%.0f s", suiteSeconds);
   std::string page =
       "# Performance\n\n"
-      "Measured by `make bench` (bench/run.sh): the built `varlo` in a pseudo-terminal of the "
-      "benchmark's own (TERM=xterm-256color, 80x25), its WAV and SDL2 disk-driver output, and "
-      "the stave drawing into the console model with Google Benchmark. This page is written by "
-      "the suite; do not edit it by hand.\n\n"
+      "Measured by `make bench` (bench/run.sh, which writes this page into the benchmark build "
+      "folder; `make bench-docs` copies it here): the built `varlo` in a pseudo-terminal of the "
+      "benchmark's own (TERM=xterm-256color, 80x25), its WAV output, its SDL2 output on SDL's "
+      "dummy and disk drivers and through a PulseAudio server of the suite's own (a null sink), "
+      "and the stave drawing into the console model with Google Benchmark. Where the before "
+      "column is filled, an earlier build (VARLO_BENCH_BEFORE) was measured in the same run, the "
+      "same way. This page is written by the suite; do not edit it by hand.\n\n"
       "## Machine\n\n";
   page += "- CPU: " + machine.cpu + "\n";
   page += "- cores: " + std::to_string(machine.cores);

@@ -15,7 +15,7 @@ struct Row {
   std::string figure;
   std::string target;
   std::string measured;  // the figure as shown, or why it could not be taken
-  std::string naive;     // empty where no naive approach applies
+  std::string before;    // the same figure for the build the run compares with, if any
   Verdict verdict = Verdict::kNotMeasured;
 };
 

@@ -34,29 +34,6 @@ std::string NotTaken(const std::string& why) {
   return "not taken: " + why;
 }
 
-Row IdleRow(const SuiteFigures& f) {
-  const IdleFigures& i = f.idle;
-  Row r = NewRow("CPU while idle at the key loop, " + std::to_string(f.idleSeconds) + " s",
-                 "< 0.5% of one core");
-  bool ok = i.error.empty();
-  if (ok) {
-    r.measured =
-        Fmt("%.2f%% (SDL2 output open, dummy driver: %.2f%%)", i.varloPercent, i.varloSdlPercent);
-    r.naive = Fmt("busy wait: %.1f%%", i.spinPercent);
-  } else {
-    r.measured = NotTaken(i.error);
-  }
-  r.verdict = Check(ok, i.varloPercent < 0.5 && i.varloSdlPercent < 0.5);
-  return r;
-}
-
-std::string FullPaintText(const SuiteFigures& f) {
-  std::string s = Fmt("full repaint: median %.0f", Quantile(f.fullPaintBytes, 0.5));
-  if (f.session.resizeRepaintBytes >= 0)
-    s += Fmt(" (curses' own full redraw: %.0f)", static_cast<double>(f.session.resizeRepaintBytes));
-  return s;
-}
-
 Row MoveRow(const SuiteFigures& f) {
   const std::vector<std::size_t>& bytes = f.session.moveBytes;
   Row r = NewRow("bytes to the terminal per cursor move of one semitone", "< 150");
@@ -65,7 +42,6 @@ Row MoveRow(const SuiteFigures& f) {
     r.measured = Fmt("median %.0f, mean %.0f, max %.0f", Quantile(bytes, 0.5), Mean(bytes),
                      Quantile(bytes, 1.0)) +
                  " (" + std::to_string(bytes.size()) + " moves)";
-    r.naive = FullPaintText(f);
   } else {
     r.measured = NotTaken(f.session.error);
   }
@@ -80,7 +56,6 @@ Row NoteRow(const SuiteFigures& f) {
   if (ok) {
     r.measured = Fmt("median %.0f, max %.0f", Quantile(bytes, 0.5), Quantile(bytes, 1.0)) + " (" +
                  std::to_string(bytes.size()) + " frames)";
-    r.naive = Fmt("full repaint: median %.0f", Quantile(f.fullPaintBytes, 0.5));
   } else {
     r.measured = NotTaken(f.session.error);
   }
@@ -111,8 +86,6 @@ Row WavRow(const SuiteFigures& f) {
   if (ok) {
     r.measured = Fmt("max error %.3f ms, last note end %+.3f ms", t.maxErrorMs, t.driftMs) + " (" +
                  std::to_string(t.notes) + " notes)";
-    r.naive = Fmt("change at the next 512-frame buffer: max error %.2f ms, end %+.2f ms",
-                  t.naiveMaxErrorMs, t.naiveDriftMs);
   } else {
     r.measured = NotTaken(t.error);
   }
@@ -120,16 +93,16 @@ Row WavRow(const SuiteFigures& f) {
   return r;
 }
 
-Row PlacementRow(const SuiteFigures& f) {
-  const PlacementFigures& p = f.placement;
-  Row r = NewRow("tone change placement through SDL2 (disk driver)",
+Row PlacementRow(const PlacementFigures& p, const char* path) {
+  Row r = NewRow(std::string("tone change placement through SDL2, ") + path,
                  "within 1 sample of the clock time");
   bool ok = p.error.empty();
   if (ok) {
     r.measured = Fmt("max error %.0f samples", p.maxErrorSamples) + " (" +
-                 std::to_string(p.changes) + " changes at 48 kHz)";
-    r.naive =
-        Fmt("change at the next 512-frame buffer: max error %.0f samples", p.naiveMaxErrorSamples);
+                 std::to_string(p.changes) + " changes at 48 kHz" +
+                 Fmt("; constant subtracted: %.0f samples", p.constantSamples) +
+                 (p.dropouts > 0 ? "; " + std::to_string(p.dropouts) + " dropouts" : "") + "; " +
+                 std::to_string(p.moved) + " distances more than a sample off)";
   } else {
     r.measured = NotTaken(p.error);
   }
@@ -153,21 +126,6 @@ Row StartRow(const SuiteFigures& f) {
   return r;
 }
 
-Row MemoryRow(const SuiteFigures& f) {
-  Row r = NewRow("peak resident memory", "< 16 MiB");
-  long sdl = f.starts.peakRssKiB, wav = f.session.peakRssKiB;
-  bool ok = sdl > 0 && wav > 0;
-  if (ok) {
-    r.measured = Fmt("%.1f MiB (SDL2 output: %.1f MiB; WAV output, whole session: %.1f MiB)",
-                     static_cast<double>(std::max(sdl, wav)) / 1024,
-                     static_cast<double>(sdl) / 1024, static_cast<double>(wav) / 1024);
-  } else {
-    r.measured = NotTaken(f.starts.error.empty() ? f.session.error : f.starts.error);
-  }
-  r.verdict = Check(ok, std::max(sdl, wav) < 16 * 1024);
-  return r;
-}
-
 Row DrawRow(const SuiteFigures& f) {
   Row r = NewRow("DrawStave + ShowNote into the console model, per call", "< 20 µs");
   bool ok = f.draw.showNoteUs > 0;
@@ -180,14 +138,13 @@ Row DrawRow(const SuiteFigures& f) {
 }  // namespace
 
 std::vector<Row> MakeRows(const SuiteFigures& f) {
-  return {IdleRow(f),
-          MoveRow(f),
+  return {MoveRow(f),
           NoteRow(f),
           LatencyRow(f),
           WavRow(f),
-          PlacementRow(f),
+          PlacementRow(f.placement, "disk driver"),
+          PlacementRow(f.pulsePlacement, "PulseAudio null sink, recorded by parec"),
           StartRow(f),
-          MemoryRow(f),
           DrawRow(f),
           PcspkrRow(f.pcspkr),
           InterruptRow(f.interrupt)};
@@ -195,18 +152,10 @@ std::vector<Row> MakeRows(const SuiteFigures& f) {
 
 std::vector<std::string> MethodNotes(const SuiteFigures& f) {
   return {
-      "Idle CPU: utime + stime from /proc/PID/stat over " + std::to_string(f.idleSeconds) +
-          " s at the key loop, once with VARLO_AUDIO=none and once with the SDL2 output open on "
-          "SDL's dummy driver, which paces its audio thread like a device without writing a file "
-          "(that thread included); the busy wait is a child that spins on "
-          "the monotonic clock, measured the same way at the same time.",
       "Cursor moves: the up and down arrows typed into the pseudo-terminal, walking the cursor "
       "from middle C to the top of the marker's range, down to the bottom of the cursor's range "
       "and back, twice; the bytes of each move are counted until the terminal has been quiet "
-      "for 15 ms. A move between two pitches whose markers look the same writes nothing. The "
-      "full repaint is every cell of the same screens (each row placed once, colours set once, "
-      "each glyph in UTF-8), computed from the console model; curses' own full redraw is "
-      "measured after a resize.",
+      "for 15 ms. A move between two pitches whose markers look the same writes nothing.",
       "Played notes: the frames written while Spangled.vlo plays, told apart by the silence "
       "between notes; a note whose screen is the same as the one before writes no frame.",
       "Key latency: from just before the arrow key is written to the pseudo-terminal to the "
@@ -221,14 +170,18 @@ std::vector<std::string> MethodNotes(const SuiteFigures& f) {
           "). The schedule is Tempo x Duration, then InterNote, Wait units per slot of the song "
           "file, anchored at the first note's start.",
       "SDL2 placement: the program's SDL2 output opened in the suite's own process on "
-      "SDL_AUDIODRIVER=disk, " +
+      "SDL_AUDIODRIVER=disk (paced by our clock) and on pulseaudio (paced by the server, its "
+      "null sink's monitor recorded by parec), " +
           std::to_string(f.placement.changes) +
           " tone changes made at chosen clock times, the driver's file read back and each change "
           "found as in the WAV file (worst RMS difference " +
-          Fmt("%.1e", f.placement.worstResidual) + "), relative to the first change.",
+          Fmt("%.1e", f.placement.worstResidual) +
+          "), relative to the first change: the constant subtracted is where the first change (a "
+          "live "
+          "one, as a playback starts) landed against its clock time; the others are made the "
+          "output's lead ahead of their time, as the program's waits make them.",
       "Start-up: from the fork to the arrival of the stave's status line, SDL2 output on its "
-      "disk driver; each start then runs to a quit. Peak resident memory is ru_maxrss of those "
-      "runs and of the whole session.",
+      "disk driver; each start then runs to a quit.",
       InterruptMethod(),
       "Drawing: Google Benchmark, ShowNote with the frequency of each pitch in turn (it draws the "
       "whole stave first), into the console model of the fake platform.",

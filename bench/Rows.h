@@ -15,14 +15,11 @@
 namespace varlo::bench {
 
 struct SuiteFigures {
-  int idleSeconds = 0;
   double waitUnitUs = 0;
   DrawTimes draw;
   StartFigures starts;
-  IdleFigures idle;
-  PlacementFigures placement;
+  PlacementFigures placement, pulsePlacement;
   SessionFigures session;
-  std::vector<std::size_t> fullPaintBytes;  // the screens of the cursor walk, painted in full
   TimingFigures timing;
   PcspkrFigures pcspkr;
   InterruptFigures interrupt;

@@ -42,6 +42,31 @@ PtySession::Options Options(const Setup& s, std::vector<std::string> env) {
   return o;
 }
 
+// Cuts playback output into frames: runs of chunks with no gap between them.
+std::vector<std::size_t> FrameSizes(const Output& out) {
+  std::vector<std::size_t> frames;
+  int64_t last = 0;
+  for (const Chunk& c : out.chunks) {
+    if (frames.empty() || c.timeNs - last > kFrameGapNs) frames.push_back(0);
+    frames.back() += c.bytes.size();
+    last = c.timeNs;
+  }
+  return frames;
+}
+
+// The cursor walk: up to the top of the marker's range, down to the bottom
+// of the cursor's range, back to where it started; one semitone a key.
+std::vector<int> Walk(int from) {
+  std::vector<int> w;
+  int at = from;
+  for (; at < 46; ++at) w.push_back(at + 1);
+  for (; at > 1; --at) w.push_back(at - 1);
+  for (; at < from; ++at) w.push_back(at + 1);
+  return w;
+}
+
+}  // namespace
+
 // From the greeting to the key loop: the backquote stops the greeting, two
 // keys dismiss the two instructions screens. Keys typed ahead stay waiting.
 bool ReachKeyLoop(PtySession& p, std::string& error) {
@@ -92,43 +117,6 @@ double CpuSeconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The naive wait: spins on the clock until the deadline, never sleeping.
-pid_t StartSpinner(int seconds) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int64_t end = MonotonicNowNs() + int64_t{seconds + 5} * 1000000000;
-    while (MonotonicNowNs() < end) {
-    }
-    _exit(0);
-  }
-  return pid;
-}
-
-// Cuts playback output into frames: runs of chunks with no gap between them.
-std::vector<std::size_t> FrameSizes(const Output& out) {
-  std::vector<std::size_t> frames;
-  int64_t last = 0;
-  for (const Chunk& c : out.chunks) {
-    if (frames.empty() || c.timeNs - last > kFrameGapNs) frames.push_back(0);
-    frames.back() += c.bytes.size();
-    last = c.timeNs;
-  }
-  return frames;
-}
-
-// The cursor walk: up to the top of the marker's range, down to the bottom
-// of the cursor's range, back to where it started; one semitone a key.
-std::vector<int> Walk(int from) {
-  std::vector<int> w;
-  int at = from;
-  for (; at < 46; ++at) w.push_back(at + 1);
-  for (; at > 1; --at) w.push_back(at - 1);
-  for (; at < from; ++at) w.push_back(at + 1);
-  return w;
-}
-
-}  // namespace
-
 bool ReadTimingSettings(const std::string& folder, int& tempo, int& interNote) {
   std::ifstream in(folder + "/tempo.cfg");
   return static_cast<bool>(in >> tempo) && in.ignore(1 << 20, '\n') && (in >> interNote);
@@ -162,36 +150,6 @@ StartFigures MeasureStarts(const Setup& setup, int count) {
     if (!Quit(p, f.error)) return f;
     f.peakRssKiB = std::max(f.peakRssKiB, p.Usage().ru_maxrss);
   }
-  return f;
-}
-
-IdleFigures MeasureIdle(const Setup& setup, int seconds) {
-  IdleFigures f;
-  // Short waits make the greeting and the exit scroll quick; an idle key
-  // loop does not wait at all.
-  PtySession quiet(Options(setup, {"VARLO_AUDIO=none", "VARLO_WAIT_UNIT_US=4"}));
-  PtySession sdl(
-      Options(setup, {"VARLO_AUDIO=sdl", "SDL_AUDIODRIVER=dummy", "VARLO_WAIT_UNIT_US=4"}));
-  if (!ReachKeyLoop(quiet, f.error) || !ReachKeyLoop(sdl, f.error)) return f;
-  pid_t spinner = StartSpinner(seconds);
-  double q0 = CpuSeconds(quiet.Pid()), s0 = CpuSeconds(sdl.Pid()), b0 = CpuSeconds(spinner);
-  int64_t t0 = MonotonicNowNs();
-  // Nothing is typed; output would mean the program is not idle, and is
-  // read so that it never blocks on a full terminal.
-  int64_t end = t0 + int64_t{seconds} * 1000000000;
-  while (MonotonicNowNs() < end) {
-    quiet.ReadFor(50);
-    sdl.ReadFor(50);
-  }
-  double wall = static_cast<double>(MonotonicNowNs() - t0) / 1e9;
-  double q1 = CpuSeconds(quiet.Pid()), s1 = CpuSeconds(sdl.Pid()), b1 = CpuSeconds(spinner);
-  kill(spinner, SIGKILL);
-  waitpid(spinner, nullptr, 0);
-  f.varloPercent = 100 * (q1 - q0) / wall;
-  f.varloSdlPercent = 100 * (s1 - s0) / wall;
-  f.spinPercent = 100 * (b1 - b0) / wall;
-  Quit(quiet, f.error);
-  Quit(sdl, f.error);
   return f;
 }
 

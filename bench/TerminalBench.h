@@ -1,6 +1,8 @@
-// Whole-program measurements through a pseudo-terminal: start-up, idle CPU,
+// Whole-program measurements through a pseudo-terminal: start-up,
 // the bytes and the latency of each frame, and playback.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -25,16 +27,6 @@ struct StartFigures {
 // from start to quit with the SDL2 output on its disk driver.
 StartFigures MeasureStarts(const Setup& setup, int count);
 
-struct IdleFigures {
-  double varloPercent = -1;     // sound off (VARLO_AUDIO=none)
-  double varloSdlPercent = -1;  // with the SDL2 output open (disk driver)
-  double spinPercent = -1;      // a sleep-free busy wait, measured alongside
-  std::string error;
-};
-
-// CPU of one core used while the program waits at the key loop.
-IdleFigures MeasureIdle(const Setup& setup, int seconds);
-
 struct SessionFigures {
   std::vector<int> movePitches;        // the cursor after each move
   std::vector<std::size_t> moveBytes;  // bytes sent for each move
@@ -51,6 +43,15 @@ struct SessionFigures {
 SessionFigures RunSession(const Setup& setup, double waitUnitUs, const std::string& wavPath);
 
 // Tempo and InterNote from the folder's settings file.
+class PtySession;
+// From the greeting to the key loop (the greeting stopped, both instructions
+// screens dismissed); false with `error` set when the program did not get there.
+bool ReachKeyLoop(PtySession& p, std::string& error);
+// Types q and waits for a clean exit.
+bool Quit(PtySession& p, std::string& error);
+// utime + stime of a process, in seconds.
+double CpuSeconds(pid_t pid);
+
 bool ReadTimingSettings(const std::string& folder, int& tempo, int& interNote);
 
 }  // namespace varlo::bench

@@ -1,7 +1,9 @@
 // Runs the whole benchmark suite, prints one table and writes it, with the
-// machine it ran on, to docs/PERFORMANCE.md.
+// machine it ran on, to the page named by --out. With --before, the live
+// sound figures of another build are measured beside this one's.
 //
-//   varlo_bench --varlo build-bench/varlo --out docs/PERFORMANCE.md
+//   varlo_bench --varlo build-bench/varlo --tap build-bench/bench/libvarlo_audio_tap.so
+//               [--before OLD/varlo] --out build-bench/PERFORMANCE.md
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,10 +15,11 @@
 
 #include "AudioBench.h"
 #include "DrawBench.h"
-#include "FullPaint.h"
 #include "InterruptBench.h"
+#include "LiveRows.h"
 #include "Machine.h"
 #include "PtySession.h"
+#include "PulseServer.h"
 #include "Report.h"
 #include "Rows.h"
 #include "SoundPlacement.h"
@@ -34,11 +37,13 @@ namespace {
 // ramp, so that every note starts from silence.
 constexpr double kWaitUnitUs = 20;
 constexpr int kIdleSeconds = 10;
+constexpr int kPlaySeconds = 10;
+constexpr int kPresses = 40;
 constexpr int kStarts = 5;
 constexpr int kInterruptTries = 3;
 
 struct Args {
-  std::string varlo, out;
+  std::string varlo, out, tap, before;
   bool keep = false;
   bool verbose = false;  // every move and every note's frame printed too
 };
@@ -48,6 +53,10 @@ bool ParseArgs(int argc, char** argv, Args& a) {
     std::string arg = argv[i];
     if (arg == "--varlo" && i + 1 < argc) {
       a.varlo = argv[++i];
+    } else if (arg == "--tap" && i + 1 < argc) {
+      a.tap = argv[++i];
+    } else if (arg == "--before" && i + 1 < argc) {
+      a.before = argv[++i];
     } else if (arg == "--out" && i + 1 < argc) {
       a.out = argv[++i];
     } else if (arg == "--keep") {
@@ -58,7 +67,7 @@ bool ParseArgs(int argc, char** argv, Args& a) {
       return false;
     }
   }
-  return !a.varlo.empty();
+  return !a.varlo.empty() && !a.tap.empty();
 }
 
 void PrintSession(const SessionFigures& s) {
@@ -73,13 +82,56 @@ void PrintSession(const SessionFigures& s) {
   std::printf("\n");
 }
 
+LiveSuite MeasureLive(const Setup& setup, const Args& args, PulseServer& pulse) {
+  LiveSuite live;
+  live.haveBefore = !args.before.empty();
+  live.idleSeconds = kIdleSeconds;
+  live.playSeconds = kPlaySeconds;
+  const std::string tap = fs::absolute(args.tap).string();
+  const std::string before = live.haveBefore ? fs::absolute(args.before).string() : "";
+  if (!pulse.Start(setup.folder + "/pulse", live.pulseError)) {
+    std::printf("   %s\n", live.pulseError.c_str());
+  }
+  const std::vector<std::string> dummy = {"SDL_AUDIODRIVER=dummy"};
+  const std::vector<std::string> server = {"SDL_AUDIODRIVER=pulseaudio",
+                                           "PULSE_SERVER=" + pulse.Address()};
+  for (int b = 0; b < (live.haveBefore ? 2 : 1); ++b) {
+    const std::string& program = b == 0 ? setup.program : before;
+    std::printf("== key-to-callback, %s build: dummy driver\n", b == 0 ? "this" : "the earlier");
+    std::fflush(stdout);
+    live.dummy[b] = MeasureKeys(setup, program, tap, dummy, kPresses, nullptr);
+    if (live.pulseError.empty()) {
+      std::printf("== key-to-callback, %s build: PulseAudio\n", b == 0 ? "this" : "the earlier");
+      std::fflush(stdout);
+      live.pulse[b] = MeasureKeys(setup, program, tap, server, kPresses, &pulse);
+    }
+  }
+  std::vector<LoadRun> idle;
+  for (int b = 0; b < (live.haveBefore ? 2 : 1); ++b) {
+    const std::string& program = b == 0 ? setup.program : before;
+    idle.push_back({program, {"VARLO_AUDIO=none"}});
+    idle.push_back({program, {"VARLO_AUDIO=sdl", "SDL_AUDIODRIVER=dummy"}});
+    idle.push_back({program, {"VARLO_AUDIO=sdl", server[0], server[1]}});
+  }
+  std::printf("== idle at the key loop (%d s), every run at once\n", kIdleSeconds);
+  std::fflush(stdout);
+  live.idle = MeasureLoad(setup, idle, tap, false, kIdleSeconds);
+  std::vector<LoadRun> play = {{setup.program, {"VARLO_AUDIO=sdl", "SDL_AUDIODRIVER=dummy"}}};
+  if (live.haveBefore) play.push_back({before, {"VARLO_AUDIO=sdl", "SDL_AUDIODRIVER=dummy"}});
+  std::printf("== playback of the longest demo (%d s)\n", kPlaySeconds);
+  std::fflush(stdout);
+  live.play = MeasureLoad(setup, play, tap, true, kPlaySeconds);
+  return live;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Args args;
   if (!ParseArgs(argc, argv, args)) {
     std::fprintf(stderr,
-                 "usage: varlo_bench --varlo PATH [--out PERFORMANCE.md] [--keep] [--verbose]\n");
+                 "usage: varlo_bench --varlo PATH --tap LIB [--before PATH] [--out PAGE] [--keep] "
+                 "[--verbose]\n");
     return 2;
   }
   const int64_t suiteStart = MonotonicNowNs();
@@ -98,13 +150,20 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   const StartFigures starts = MeasureStarts(setup, kStarts);
 
-  std::printf("== idle at the key loop (%d s)\n", kIdleSeconds);
-  std::fflush(stdout);
-  const IdleFigures idle = MeasureIdle(setup, kIdleSeconds);
+  PulseServer pulse;
+  LiveSuite live = MeasureLive(setup, args, pulse);
 
   std::printf("== SDL2 disk driver placement\n");
   std::fflush(stdout);
-  const PlacementFigures placement = MeasureSdlPlacement(setup.folder + "/placement.raw");
+  const PlacementFigures placement = MeasureSdlPlacement(setup.folder + "/placement.raw", "");
+  std::printf("== SDL2 placement through PulseAudio\n");
+  std::fflush(stdout);
+  PlacementFigures pulsePlacement;
+  if (pulse.Address().empty() || !live.pulseError.empty()) {
+    pulsePlacement.error = live.pulseError.empty() ? "no PulseAudio server" : live.pulseError;
+  } else {
+    pulsePlacement = MeasureSdlPlacement(setup.folder + "/placement-pulse.raw", pulse.Address());
+  }
 
   std::printf("== a session: cursor walk, the 300-line demo played into a WAV file\n");
   std::fflush(stdout);
@@ -127,14 +186,16 @@ int main(int argc, char** argv) {
   std::printf("== the greeting on the PC speaker output (a FIFO)\n");
   std::fflush(stdout);
   const PcspkrFigures pcspkr = MeasurePcspkrTiming(setup);
-
-  SuiteFigures figures{kIdleSeconds, kWaitUnitUs, draw,    starts,
-                       idle,         placement,   session, FullPaintSizes(session.movePitches),
-                       timing,       pcspkr,      {}};
   std::printf("== Ctrl-C mid-note and in the exit scroll\n");
   std::fflush(stdout);
-  figures.interrupt = MeasureInterrupt(setup, kInterruptTries);
-  const std::vector<Row> rows = MakeRows(figures);
+  const InterruptFigures interrupt = MeasureInterrupt(setup, kInterruptTries);
+
+  SuiteFigures figures{kWaitUnitUs, draw,   starts, placement, pulsePlacement,
+                       session,     timing, pcspkr, interrupt};
+  std::vector<Row> rows = LiveRows(live);
+  for (Row& r : MakeRows(figures)) rows.push_back(std::move(r));
+  std::vector<std::string> notes = LiveNotes(live);
+  for (std::string& n : MethodNotes(figures)) notes.push_back(std::move(n));
 
   const double seconds = static_cast<double>(MonotonicNowNs() - suiteStart) / 1e9;
   const std::string table = MarkdownTable(rows);
@@ -143,7 +204,7 @@ int main(int argc, char** argv) {
               machine.cpu.c_str(), machine.cores, machine.kernel.c_str(), machine.date.c_str(),
               seconds);
   if (!args.out.empty()) {
-    std::ofstream(args.out) << PerformancePage(rows, machine, MethodNotes(figures), seconds);
+    std::ofstream(args.out) << PerformancePage(rows, machine, notes, seconds);
     std::printf("written to %s\n", args.out.c_str());
   }
   if (args.keep) {

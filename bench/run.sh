@@ -1,14 +1,21 @@
 #!/bin/sh
 # Builds the program and the benchmark suite into build-bench and runs every
-# measurement: one table on stdout, the same table with the machine it ran on
-# in docs/PERFORMANCE.md. Takes about a minute and a half; arguments go to
-# the driver (--keep keeps its working folder, --verbose prints every move
-# and every note's frame). The exit status is 1 when a figure could not be
-# taken; a missed target is shown in the table.
+# measurement: the page (machine, table, how each figure is taken) is written
+# to build-bench/PERFORMANCE.md and printed; `make bench-docs` copies it to
+# docs/PERFORMANCE.md. VARLO_BENCH_BEFORE names another build of varlo whose
+# live-sound figures are measured beside this one's, in the same run.
+# Arguments go to the driver (--keep keeps its working folder, --verbose
+# prints every move and every note's frame). The exit status is 1 when a
+# figure could not be taken; a missed target is shown in the table.
 set -e
 cd "$(dirname "$0")/.."
 BUILD="${BENCH_BUILD:-build-bench}"
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARLO_BENCH=ON >/dev/null
-cmake --build "$BUILD" -j "${JOBS:-2}" --target varlo varlo_bench
-mkdir -p docs
-exec "$BUILD/bench/varlo_bench" --varlo "$BUILD/varlo" --out docs/PERFORMANCE.md "$@"
+cmake --build "$BUILD" -j "${JOBS:-2}" --target varlo varlo_bench varlo_audio_tap
+set -- --varlo "$BUILD/src/varlo" --tap "$BUILD/bench/libvarlo_audio_tap.so" \
+  --out "$BUILD/PERFORMANCE.md" "$@"
+[ -n "${VARLO_BENCH_BEFORE:-}" ] && set -- --before "$VARLO_BENCH_BEFORE" "$@"
+status=0
+"$BUILD/bench/varlo_bench" "$@" || status=$?
+[ -f "$BUILD/PERFORMANCE.md" ] && { echo; cat "$BUILD/PERFORMANCE.md"; }
+exit $status

@@ -14,7 +14,7 @@ namespace varlo {
 void Roll(Varlo& v) {
   for (int line = 0; line < 24; ++line) {
     v.console().WriteLn();
-    for (int i = 0; i < v.Tempo; ++i) v.platform.Wait(100);
+    v.platform.WaitRepeated(v.Tempo, 100);
   }
 }
 

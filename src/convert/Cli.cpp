@@ -60,6 +60,7 @@ class FilePlatform : public Platform {
   void ToneOn(int) override {}
   void ToneOff() override {}
   void Wait(uint16_t) override {}
+  void WaitRepeated(int, uint16_t) override {}
   void HoldMessage(int) override {}
 };
 

@@ -49,6 +49,9 @@ class TimelinePlatform : public Platform {
   // Each wait rounded to the nanosecond on its own, as the live clock chains
   // its deadlines.
   void Wait(uint16_t n) override { now_ += std::llround(n * unitNs_); }
+  void WaitRepeated(int times, uint16_t n) override {
+    if (times > 0) now_ += times * std::llround(n * unitNs_);
+  }
   void HoldMessage(int) override {}
 
   int64_t Now() const { return now_; }

@@ -17,6 +17,11 @@
 
 namespace varlo {
 
+// The length of a Wait unit unless the platform is told otherwise: one
+// thirtieth of a millisecond, so that the default Tempo of 30 plays
+// durations as milliseconds.
+inline constexpr double kDefaultWaitUnitUs = 33.333;
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -35,6 +40,9 @@ class Platform {
   virtual void ToneOff() = 0;
   // Waits `n` units (one unit is a platform setting); 0 returns at once.
   virtual void Wait(uint16_t n) = 0;
+  // Waits `n` units `times` times (not at all when `times` is 0 or less), as
+  // one wait to the chained deadline: a note's hold wakes the program once.
+  virtual void WaitRepeated(int times, uint16_t n) = 0;
 
   // Shows the console and keeps it on the screen for at least `ms` of real
   // time, whatever the length of a Wait unit, so that a message can be read;

@@ -31,7 +31,7 @@ void Play(Varlo& v) {
     if (v.Song[v.NotePos].Note == -1) v.NotePos = 1;
     const SongSlot& slot = v.Song[v.NotePos];
     if (slot.Note != 0) DoSound(v, Hz(v, slot.Note));
-    for (int i = 0; i < v.Tempo; ++i) p.Wait(static_cast<uint16_t>(slot.Duration));
+    p.WaitRepeated(v.Tempo, static_cast<uint16_t>(slot.Duration));
     p.ToneOff();
     p.Wait(static_cast<uint16_t>(v.InterNote));
     if (p.KeyWaiting()) {

@@ -86,7 +86,8 @@ TEST_F(StartupTest, CallexitWritesTheSettingsAndEndsWithStatusZero) {
   ProgramExit e = test::ExitOf([&] { Callexit(v); });
   EXPECT_EQ(e.status, 0);
   EXPECT_EQ(e.report, "");
-  EXPECT_EQ(p.tones.back().end, 0u);  // silenced before anything else
+  // Silenced before anything else; a tone always sounds its 2 ms (60 units).
+  EXPECT_EQ(p.tones.back().end, 60u);
   EXPECT_EQ(firstRows.at(0), "Varlo v. Beta 3.0");
   EXPECT_TRUE(folder.Has("tempo.cfg"));
   EXPECT_EQ(p.now, 24u * 2 * 100);

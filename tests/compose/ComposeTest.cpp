@@ -116,7 +116,8 @@ TEST_F(ComposeTest, PlayCodeSoundsTheSongAndLeavesTheCursorAt27) {
   v.Pitch = 50;
   p.TypeAt(1'000'000, "x");
   Compose(v, 4);
-  EXPECT_EQ(p.tones, (std::vector<Tone>{{440, 0, 50}}));
+  // A hold of 50 units is under 2 ms: the tone sounds its 2 ms (60 units).
+  EXPECT_EQ(p.tones, (std::vector<Tone>{{440, 0, 60}}));
   EXPECT_EQ(v.Pitch, 27);
   EXPECT_EQ(v.LastKey, 'x');
 }

@@ -5,9 +5,15 @@
 # case per run:
 #   wav       VARLO_AUDIO=wav:PATH
 #   sdl_disk  the SDL2 output through SDL's disk driver (raw 32-bit floats)
+#   pulse     the SDL2 output through a PulseAudio server of the story's own
+#             (a null sink, its monitor recorded by parec), as a desktop plays
+#             it; then Space sounds the cursor's middle C until the next key
 #   no_device SDL2 without a device it can open: the song plays silently and
 #             a note says so in the shell once the terminal is back
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/pulse.sh"
+
+after_song() { :; }
 
 # Tempo 30 and a gap of 1000 units; at 10 us a unit, a Duration of 400 holds
 # 120 ms and the gap lasts 10 ms. The greeting is a rest, so the song's first
@@ -46,6 +52,33 @@ case ${1:?case name} in
       VARLO_WAIT_UNIT_US=10
     analyse=("$WAVCHECK" --raw-f32 --rate 48000 "$record" "$BOX/expected")
     ;;
+  pulse)
+    start_pulse
+    record=$BOX/song.raw
+    record_start "$record"
+    # The notes, lengths and gaps are this story's; a buffer of 1024 frames
+    # keeps a loaded machine from breaking them with the server's underruns.
+    # The default buffer's latency and gaps are measured by the benchmarks.
+    start_shell 80 25 VARLO_AUDIO=sdl SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="$PULSE_SERVER" \
+      VARLO_AUDIO_FRAMES=1024 VARLO_WAIT_UNIT_US=10
+    analyse=("$WAVCHECK" --raw-f32 --rate 48000 "$record" "$BOX/expected")
+    # The live tone: Space at the stave, then a key that ends it; one tone of
+    # middle C, as long as the keys were apart (within the terminal's timing).
+    after_song() {
+      record_stop
+      record_start "$BOX/space.raw"
+      sleep 0.3
+      keys ' '
+      sleep 0.5
+      keys x
+      expect_stave "tune.vlo" 27
+      record_stop
+      "$WAVCHECK" --raw-f32 --rate 48000 "$BOX/space.raw" >"$BOX/space" 2>/dev/null
+      awk 'NF == 3 && $1 ~ /^[0-9.]+$/ { n++; len = $2 - $1; hz = $3 }
+           END { exit !(n == 1 && hz > 259 && hz < 265 && len > 300 && len < 1500) }' \
+        "$BOX/space" || { cat "$BOX/space" >&2; fail "the Space tone was not heard as one middle C"; }
+    }
+    ;;
   no_device)
     start_shell 80 25 VARLO_AUDIO=sdl SDL_AUDIODRIVER=no-such-driver VARLO_WAIT_UNIT_US=10
     analyse=()
@@ -56,6 +89,9 @@ esac
 
 launch
 to_stave
+# A new stream on an idle null sink starts only when the sink comes round
+# (up to 2 s): the song is played once the device runs.
+[ "$1" = pulse ] && sleep 2.5
 keys '?' tune
 special Enter
 expect_stave "tune.vlo" 8
@@ -63,6 +99,7 @@ keys @
 expect_screen "$(exp instructions)" "instructions after playing"
 keys x
 expect_stave "tune.vlo" 27
+after_song
 keys Q
 [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
 

@@ -89,7 +89,7 @@ TEST_F(ExtremeValuesTest, EveryFrequencyIsSoundedAndShown) {
 }
 
 // A duration is waited as its unsigned 16-bit count, Tempo times; a Tempo
-// below 1 holds nothing.
+// below 1 holds nothing, and each tone sounds its shortest 2 ms (60 units).
 TEST_F(ExtremeValuesTest, DurationsAndTempoAtBothEnds) {
   v.Song[1] = SongSlot{36, -32768, {}};
   v.Song[2] = SongSlot{38, 32767, {}};
@@ -101,8 +101,8 @@ TEST_F(ExtremeValuesTest, DurationsAndTempoAtBothEnds) {
     std::vector<Tone> tones;
   } cases[] = {
       {2, {{440, 0, 65536}, {494, 131071, 196605}, {523, 262140, 393210}}},
-      {0, {{440, 0, 0}, {494, 65535, 65535}, {523, 131070, 131070}}},
-      {-32768, {{440, 0, 0}, {494, 65535, 65535}, {523, 131070, 131070}}},
+      {0, {{440, 0, 60}, {494, 65535, 65595}, {523, 131070, 131130}}},
+      {-32768, {{440, 0, 60}, {494, 65535, 65595}, {523, 131070, 131130}}},
   };
   for (const auto& c : cases) {
     FakePlatform f;

@@ -89,20 +89,43 @@ TEST_F(PlaybackTest, TildeAndOtherKeysDoNotStop) {
   EXPECT_EQ(v.LastKey, 'z');
 }
 
-TEST_F(PlaybackTest, TempoZeroOrBelowHoldsNothing) {
-  for (int16_t tempo : {0, -5}) {
+// With no hold a note still sounds: 2 ms (60 units), ended sooner only by
+// the next note; nothing else on the timeline moves.
+TEST_F(PlaybackTest, ANoteWithNoHoldSoundsTwoMilliseconds) {
+  const struct {
+    const char* what;
+    int16_t tempo, interNote;
+    std::vector<SongSlot> song;
+    std::vector<Tone> tones;
+    uint64_t end;
+  } cases[] = {
+      {"Tempo 0", 0, 7, {{36, 500, {}}, {0, 500, {}}}, {{440, 0, 60}}, 14},
+      {"Tempo below 0", -5, 7, {{36, 500, {}}, {0, 500, {}}}, {{440, 0, 60}}, 14},
+      {"Tempo 0, the next note sooner",
+       0,
+       25,
+       {{36, 9, {}}, {38, 9, {}}, {40, 9, {}}},
+       {{440, 0, 25}, {494, 25, 50}, {554, 50, 110}},
+       75},
+      {"Duration 0 at Tempo 1",
+       1,
+       100,
+       {{36, 0, {}}, {38, 100, {}}},
+       {{440, 0, 60}, {494, 100, 200}},
+       300},
+  };
+  for (const auto& c : cases) {
     FakePlatform f;
     Varlo w(f);
     init(w);
-    w.Tempo = tempo;
-    w.InterNote = 7;
-    w.Song[1] = {36, 500, {}};
-    w.Song[2] = {0, 500, {}};
-    w.SongLength = 2;
+    w.Tempo = c.tempo;
+    w.InterNote = c.interNote;
+    for (size_t i = 0; i < c.song.size(); ++i) w.Song[static_cast<int>(i) + 1] = c.song[i];
+    w.SongLength = static_cast<int16_t>(c.song.size());
     f.TypeAt(1'000'000, "x");
     uint64_t end = PlayTimed(w, f);
-    EXPECT_EQ(f.tones, (std::vector<Tone>{{440, 0, 0}})) << tempo;
-    EXPECT_EQ(end, 14u) << tempo;
+    EXPECT_EQ(f.tones, c.tones) << c.what;
+    EXPECT_EQ(end, c.end) << c.what;
   }
 }
 
@@ -149,11 +172,11 @@ TEST_F(PlaybackTest, DoSoundStartsOrStopsAndRedraws) {
   EXPECT_EQ(p.tones, (std::vector<Tone>{{440, 0, FakePlatform::kSounding}}));
   EXPECT_EQ(p.console.Row(7).substr(24, 10), "  \xDC\xDD  A   ");
   DoSound(v, 0);
-  EXPECT_EQ(p.tones.back().end, 0u);
+  EXPECT_EQ(p.tones.back().end, 60u);  // its shortest 2 ms
   p.Wait(5);
   DoSound(v, 262);
   SoundOff(v);
-  EXPECT_EQ(p.tones.back(), (Tone{262, 5, 5}));
+  EXPECT_EQ(p.tones, (std::vector<Tone>{{440, 0, 5}, {262, 5, 65}}));
 }
 
 }  // namespace

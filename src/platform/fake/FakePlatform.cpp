@@ -38,16 +38,26 @@ uint8_t FakePlatform::ReadKeyChar() {
 
 void FakePlatform::ToneOn(int hz) {
   polling_ = false;
-  if (!tones.empty() && tones.back().end == kSounding) {
-    if (tones.back().hz == hz) return;
-    tones.back().end = now;
-  }
-  tones.push_back(Tone{hz, now, kSounding});
+  Change(hz);
 }
 
 void FakePlatform::ToneOff() {
   polling_ = false;
-  if (!tones.empty() && tones.back().end == kSounding) tones.back().end = now;
+  Change(0);
+}
+
+void FakePlatform::Change(int hz) {
+  const auto time = static_cast<int64_t>(now);
+  if (auto stop = rule_.TakeDue(time)) Sound(*stop);
+  if (auto change = rule_.Take(time, hz)) Sound(*change);
+  // A stop held back is on the timeline at once; a tone before it shortens it.
+  if (auto held = rule_.HeldUntil()) tones.back().end = static_cast<uint64_t>(*held);
+}
+
+void FakePlatform::Sound(const SoundedChange& change) {
+  const auto time = static_cast<uint64_t>(change.time);
+  if (!tones.empty() && tones.back().end > time) tones.back().end = time;
+  if (change.hz > 0) tones.push_back(Tone{change.hz, time, kSounding});
 }
 
 void FakePlatform::HoldMessage(int ms) {
@@ -62,6 +72,13 @@ void FakePlatform::Wait(uint16_t n) {
   polling_ = false;
   Present();
   now += n;
+}
+
+void FakePlatform::WaitRepeated(int times, uint16_t n) {
+  if (times <= 0) return;
+  polling_ = false;
+  Present();
+  now += static_cast<uint64_t>(times) * n;
 }
 
 }  // namespace varlo

@@ -11,6 +11,7 @@
 
 #include "platform/KeyBytes.h"
 #include "platform/Platform.h"
+#include "platform/sound/ShortestTone.h"
 
 namespace varlo {
 
@@ -43,6 +44,7 @@ class FakePlatform : public Platform {
   void ToneOn(int hz) override;
   void ToneOff() override;
   void Wait(uint16_t n) override;
+  void WaitRepeated(int times, uint16_t n) override;
   // Recorded, not waited: the virtual clock does not move.
   void HoldMessage(int ms) override;
   void ShowSongName(std::string_view name) override { songNameShown = name; }
@@ -52,6 +54,9 @@ class FakePlatform : public Platform {
   std::function<void(FakePlatform&)> onPresent;
 
   uint64_t now = 0;
+  // Every tone as the speaker sounds it: a tone shorter than 2 ms at the
+  // default Wait unit (60 units) lasts that long unless the next tone comes
+  // first, as in every output.
   std::vector<Tone> tones;
   uint64_t polls = 0;
   uint64_t presents = 0;
@@ -68,12 +73,15 @@ class FakePlatform : public Platform {
 
  private:
   void Present();
+  void Change(int hz);
+  void Sound(const SoundedChange& change);
   struct Key {
     uint64_t time;
     uint8_t ch;
   };
   std::deque<Key> keys_;
   bool polling_ = false;  // the last call was an empty KeyWaiting
+  ShortestTone rule_{ShortestToneIn(kDefaultWaitUnitUs * 1000)};
 };
 
 }  // namespace varlo

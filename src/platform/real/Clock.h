@@ -7,10 +7,9 @@
 #include <functional>
 
 #include "platform/Monotonic.h"
+#include "platform/Platform.h"
 
 namespace varlo {
-
-constexpr double kDefaultWaitUnitUs = 33.333;
 
 // The length of one Wait unit from VARLO_WAIT_UNIT_US (microseconds, may be
 // fractional): the default when `text` is missing, not a number, not above 0,
@@ -34,6 +33,11 @@ class WaitClock {
   // The deadline of a wait of `n` units starting at ScheduleTime(); the
   // caller sleeps until it.
   int64_t StartWait(uint16_t n);
+  // The deadline of `times` waits of `n` units one after the other.
+  int64_t StartWaits(int times, uint16_t n);
+  // True when a tone switched now has nothing scheduled behind it: no
+  // recent deadline to belong to.
+  bool Live() const;
   int64_t Now() const { return now_(); }
   double UnitNs() const { return unitNs_; }
 

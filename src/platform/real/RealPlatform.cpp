@@ -21,9 +21,6 @@ namespace varlo {
 
 namespace {
 
-// How long an idle key loop sleeps between two empty polls; input wakes it
-// at once.
-constexpr int kIdlePollMs = 250;
 constexpr int64_t kSilenceOutNs = 60'000'000;
 
 const char* Env(const char* name) {
@@ -48,6 +45,7 @@ struct RealPlatform::Impl {
   int hz = 0;           // the tone sounding, 0 for silence
   bool idle = false;    // the last call was an empty KeyWaiting
   bool shutDown = false;
+  Console* console = nullptr;
 
   // Acts on the signals noted since the last look: an ending one ends the
   // program, Ctrl-Z suspends it, a resize is laid out at the next frame.
@@ -97,6 +95,42 @@ struct RealPlatform::Impl {
     if (!terminal.ReadKeys(keys)) EndedBy(SIGHUP);  // the terminal is gone
   }
 
+  // Sleeps until the terminal has input or a signal came. The sound output
+  // may want one call while the program is idle (to close a silent device),
+  // so the sleep ends then too; with none due it has no limit.
+  bool AwaitIdle() {
+    for (;;) {
+      const int64_t due = sound ? sound->IdleDueNs() : -1;
+      if (due < 0) return AwaitInput(-1);
+      const int64_t now = MonotonicNowNs();
+      const int ms = due <= now ? 0 : static_cast<int>((due - now + 999'999) / 1'000'000);
+      if (AwaitInput(ms)) return true;
+      sound->Idle(MonotonicNowNs());
+    }
+  }
+
+  // Sleeps until the end of a wait, its deadline less the sound output's
+  // lead, so that the change it ends is made before the device needs it.
+  void SleepTo(int64_t deadline) {
+    while (!Sleep(deadline - (sound ? sound->LeadNs() : 0))) {
+      deadline += TakeSignals();   // a stop makes the wait under way longer
+      terminal.Present(*console);  // a resize is shown at once, even mid-note
+    }
+  }
+
+  void SetTone(int toneHz) {
+    idle = false;
+    hz = toneHz;
+    if (!sound) return;
+    const bool live = clock.Live();
+    const int64_t at = clock.Anchor();
+    if (live) {
+      sound->SetLiveTone(toneHz, at);
+    } else {
+      sound->SetTone(toneHz, at);
+    }
+  }
+
   // Sleeps until the terminal has input or a signal came, at most
   // `timeoutMs` (-1: no limit). False when the time ran out.
   bool AwaitInput(int timeoutMs) {
@@ -114,6 +148,7 @@ struct RealPlatform::Impl {
 };
 
 RealPlatform::RealPlatform() : impl_(std::make_unique<Impl>()) {
+  impl_->console = &console;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("varlo: standard input and output must be a terminal.\n", stderr);
     std::exit(1);
@@ -147,7 +182,11 @@ void RealPlatform::Shutdown() {
   if (m.shutDown) return;
   m.shutDown = true;
   m.terminal.Present(console);
-  if (m.sound) m.sound->Close(m.clock.ScheduleTime());
+  if (m.sound) {
+    m.sound->Close(m.clock.ScheduleTime());
+    const std::string report = m.sound->Report();
+    if (!report.empty()) m.notes += report + "\n";
+  }
   m.sound.reset();
   m.terminal.Close();
   signals::Restore();
@@ -164,7 +203,7 @@ bool RealPlatform::KeyWaiting() {
     // Only a loop that does nothing but poll sleeps, and it wakes on a key;
     // a single look between two notes of a song costs no time. Every look
     // reads all that curses has, so a quiet terminal means no key.
-    if (m.idle && !m.AwaitInput(kIdlePollMs)) return false;
+    if (m.idle) m.AwaitIdle();
     m.TakeSignals();
     m.ReadKeys();
   }
@@ -180,7 +219,7 @@ uint8_t RealPlatform::ReadKeyChar() {
     m.terminal.Present(console);
     m.ReadKeys();
     if (!m.keys.empty()) break;
-    m.AwaitInput(-1);
+    m.AwaitIdle();
   }
   uint8_t c = static_cast<uint8_t>(m.keys.front());
   m.keys.erase(0, 1);
@@ -188,15 +227,11 @@ uint8_t RealPlatform::ReadKeyChar() {
 }
 
 void RealPlatform::ToneOn(int hz) {
-  impl_->idle = false;
-  impl_->hz = hz;
-  if (impl_->sound) impl_->sound->SetTone(hz, impl_->clock.Anchor());
+  impl_->SetTone(hz);
 }
 
 void RealPlatform::ToneOff() {
-  impl_->idle = false;
-  impl_->hz = 0;
-  if (impl_->sound) impl_->sound->SetTone(0, impl_->clock.Anchor());
+  impl_->SetTone(0);
 }
 
 void RealPlatform::Wait(uint16_t n) {
@@ -204,12 +239,19 @@ void RealPlatform::Wait(uint16_t n) {
   m.idle = false;
   m.TakeSignals();
   // The deadline is set before drawing, so the frame's time is part of the wait.
-  int64_t deadline = m.clock.StartWait(n);
+  const int64_t deadline = m.clock.StartWait(n);
   m.terminal.Present(console);
-  while (!m.Sleep(deadline)) {
-    deadline += m.TakeSignals();
-    m.terminal.Present(console);  // a resize is shown at once, even mid-note
-  }
+  m.SleepTo(deadline);
+}
+
+void RealPlatform::WaitRepeated(int times, uint16_t n) {
+  if (times <= 0) return;
+  Impl& m = *impl_;
+  m.idle = false;
+  m.TakeSignals();
+  const int64_t deadline = m.clock.StartWaits(times, n);
+  m.terminal.Present(console);
+  m.SleepTo(deadline);
 }
 
 void RealPlatform::HoldMessage(int ms) {

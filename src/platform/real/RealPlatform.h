@@ -21,6 +21,7 @@ class RealPlatform : public Platform {
   void ToneOn(int hz) override;
   void ToneOff() override;
   void Wait(uint16_t n) override;
+  void WaitRepeated(int times, uint16_t n) override;
   void HoldMessage(int ms) override;
   void LineStarted() override;
   void LineEnded() override;

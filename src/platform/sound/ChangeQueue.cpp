@@ -1,11 +1,15 @@
 #include "platform/sound/ChangeQueue.h"
 
+#include <algorithm>
+
 namespace varlo {
 
 bool ChangeQueue::Push(const ToneChange& change) {
   const size_t tail = tail_.load(std::memory_order_relaxed);
   if (tail - head_.load(std::memory_order_acquire) == kCapacity) return false;
   ring_[tail % kCapacity] = change;
+  // Counted first: the consumer never takes a live change it has not heard of.
+  if (change.live) livePushed_.fetch_add(1, std::memory_order_release);
   tail_.store(tail + 1, std::memory_order_release);
   return true;
 }
@@ -17,24 +21,37 @@ const ToneChange* ChangeQueue::Front() const {
 }
 
 void ChangeQueue::Pop() {
+  if (ring_[head_.load(std::memory_order_relaxed) % kCapacity].live) ++liveTaken_;
   head_.store(head_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
-void RenderQueued(Synth& synth, ChangeQueue& queue, int64_t position, int64_t offset,
-                  std::span<float> out) {
+void RenderQueued(Voice& voice, ChangeQueue& queue, int64_t position, int64_t& offset,
+                  std::span<float> out, Landed landed, void* context) {
   const auto size = static_cast<int64_t>(out.size());
   int64_t done = 0;
+  auto renderTo = [&](int64_t at) {
+    if (at <= done) return;
+    voice.synth.Render(out.subspan(static_cast<size_t>(done), static_cast<size_t>(at - done)));
+    done = at;
+  };
+  auto sound = [&](const SoundedChange& c) {
+    renderTo(c.time - position);
+    voice.synth.SetTone(c.hz);
+  };
   while (const ToneChange* change = queue.Front()) {
-    const int64_t at = change->sample + offset - position;
+    if (change->live) offset = position + done - change->sample;
+    const int64_t at =
+        queue.LiveWaiting() ? done : std::max(change->sample + offset - position, done);
     if (at >= size) break;
-    if (at > done) {
-      synth.Render(out.subspan(done, at - done));
-      done = at;
-    }
-    synth.SetTone(change->hz);
+    if (landed != nullptr) landed(context, *change, at);
+    if (auto stop = voice.rule.TakeDue(position + at)) sound(*stop);
+    if (auto now = voice.rule.Take(position + at, change->hz)) sound(*now);
     queue.Pop();
   }
-  synth.Render(out.subspan(done));
+  if (auto held = voice.rule.HeldUntil(); held && *held < position + size) {
+    sound(*voice.rule.TakeDue(*held));
+  }
+  renderTo(size);
 }
 
 }  // namespace varlo

@@ -77,12 +77,18 @@ WavWriter::~WavWriter() {
 
 void WavWriter::SetTone(int hz, int64_t sample) {
   if (fd_ < 0) return;
-  RenderTo(sample);
-  synth_.SetTone(hz);
+  if (auto stop = rule_.TakeDue(sample)) Sound(*stop);
+  if (auto now = rule_.Take(sample, hz)) Sound(*now);
+}
+
+void WavWriter::Sound(const SoundedChange& change) {
+  RenderTo(change.time);
+  synth_.SetTone(change.hz);
 }
 
 void WavWriter::Finish(int64_t sample) {
   if (fd_ < 0) return;
+  if (auto stop = rule_.TakeDue(ShortestTone::kForever)) Sound(*stop);
   RenderTo(sample);
   synth_.SetTone(0);
   RenderTo(rendered_ + Synth::kRampSamples);

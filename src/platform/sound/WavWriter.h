@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/sound/ShortestTone.h"
 #include "platform/sound/Synth.h"
 
 namespace varlo {
@@ -22,7 +23,8 @@ class WavWriter {
   WavWriter& operator=(const WavWriter&) = delete;
   ~WavWriter();
 
-  // The tone from sample `sample` on (samples before it are rendered first).
+  // The tone from sample `sample` on (samples before it are rendered first),
+  // through the shortest-tone rule.
   void SetTone(int hz, int64_t sample);
   // Silence from `sample`, the stop ramp rendered, and the file closed.
   void Finish(int64_t sample);
@@ -31,10 +33,12 @@ class WavWriter {
 
  private:
   void RenderTo(int64_t end);
+  void Sound(const SoundedChange& change);
 
   static constexpr size_t kChunk = 4096;
   int fd_;
   Synth synth_;
+  ShortestTone rule_{ShortestToneIn(1e9 / kSampleRate)};
   int64_t rendered_ = 0;
   uint32_t dataBytes_ = 0;
   bool failed_ = false;

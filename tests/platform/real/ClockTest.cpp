@@ -103,5 +103,39 @@ TEST(WaitClock, ASongDoesNotDrift) {
   EXPECT_NEAR(static_cast<double>(deadline - start), ideal, 3000.0 * 0.5 + 1);
 }
 
+// A hold of Tempo x Duration is one wait: the same deadline as Tempo waits
+// of Duration, each unit count unsigned, the sum kept wide.
+TEST(WaitClock, RepeatedWaitsEndWhereTheWaitsOneByOneWould) {
+  const struct {
+    int times;
+    uint16_t n;
+  } cases[] = {{30, 400}, {1, 7}, {0, 500}, {-5, 500}, {32767, 65535}, {3, 0}};
+  for (const auto& c : cases) {
+    FakeTime a, b;
+    WaitClock once = a.Clock(kDefaultWaitUnitUs), oneByOne = b.Clock(kDefaultWaitUnitUs);
+    int64_t expected = oneByOne.StartWait(0);
+    for (int i = 0; i < c.times; ++i) expected = oneByOne.StartWait(c.n);
+    EXPECT_EQ(once.StartWaits(c.times, c.n), expected) << c.times << " x " << c.n;
+  }
+  // Units so long that the sum would leave an int64: capped, never wrapped.
+  FakeTime t;
+  WaitClock huge = t.Clock(1e9);
+  EXPECT_GT(huge.StartWaits(32767, 65535), t.now);
+}
+
+// A tone switched with no recent deadline has nothing scheduled behind it.
+TEST(WaitClock, LiveWhenNothingIsScheduled) {
+  FakeTime t;
+  WaitClock clock = t.Clock(1000);
+  EXPECT_TRUE(clock.Live());
+  clock.Anchor();
+  EXPECT_FALSE(clock.Live());
+  const int64_t d = clock.StartWait(10);
+  t.now = d - 5 * kMs;  // woken early, a lead before the deadline
+  EXPECT_FALSE(clock.Live());
+  t.now = d + WaitClock::kChainWindowNs + 1;
+  EXPECT_TRUE(clock.Live());
+}
+
 }  // namespace
 }  // namespace varlo

@@ -66,18 +66,21 @@ TEST_F(SdlOutputTest, TheDevicePlaysTheSynthesisersSamplesPlacedByClockTime) {
   }
   out->Close(start + 400 * kMs);
 
-  Synth synth;
+  Voice voice;
   std::vector<float> expected(SampleAt(400 * kMs));
-  RenderQueued(synth, queue, 0, 0, expected);
+  int64_t offset = 0;
+  RenderQueued(voice, queue, 0, offset, expected);
   const auto played = Played();
   auto firstSound = [](const std::vector<float>& v) {
     return std::find_if(v.begin(), v.end(), [](float x) { return x != 0; }) - v.begin();
   };
-  // The device's samples are the synthesiser's, shifted by a fixed latency.
+  // The device's samples are the synthesiser's, shifted by a fixed amount
+  // (where the device's first sample falls on our clock).
   const auto shift = firstSound(played) - firstSound(expected);
-  ASSERT_GE(shift, 0);
-  ASSERT_GE(played.size(), shift + expected.size());
-  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), played.begin() + shift));
+  const auto skip = std::max<std::ptrdiff_t>(0, -shift);
+  ASSERT_GE(static_cast<std::ptrdiff_t>(played.size()),
+            shift + static_cast<std::ptrdiff_t>(expected.size()));
+  EXPECT_TRUE(std::equal(expected.begin() + skip, expected.end(), played.begin() + shift + skip));
 }
 
 TEST_F(SdlOutputTest, NoDeviceMeansSilenceAndAWarning) {
@@ -89,57 +92,96 @@ TEST_F(SdlOutputTest, NoDeviceMeansSilenceAndAWarning) {
   out->Close(NowNs());
 }
 
-// The device's clock against ours, one callback of 500 samples at a time;
-// a change made now lands `lead` (1000) samples after the one being rendered.
+// A silent device is closed when the idle program asks, and the next tone
+// opens it again; a file (the disk driver) is never closed, whose reopening
+// would start it anew.
+TEST_F(SdlOutputTest, ASilentDeviceClosesAndTheNextToneReopensIt) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const int64_t start = NowNs();
+  std::string warning;
+  auto out = OpenSoundOutput("sdl", start, warning);
+  if (!warning.empty()) GTEST_SKIP() << warning;
+  out->SetLiveTone(440, NowNs());
+  out->SetTone(0, NowNs() + 5 * kMs);
+  const int64_t due = out->IdleDueNs();
+  EXPECT_GE(due, start + 2000 * kMs);
+  out->Idle(NowNs());  // not silent for 2 s yet: stays open
+  EXPECT_GE(out->IdleDueNs(), 0);
+  // Asked as if 3 s had passed, until the audio thread has rendered the stop
+  // and its ramp.
+  for (int i = 0; i < 500 && out->IdleDueNs() >= 0; ++i) {
+    struct timespec pause = {0, 10'000'000};
+    nanosleep(&pause, nullptr);
+    out->Idle(NowNs() + 3000 * kMs);
+  }
+  EXPECT_EQ(out->IdleDueNs(), -1) << "closed: nothing left to wake for";
+  out->SetLiveTone(262, NowNs());
+  EXPECT_GE(out->IdleDueNs(), 0) << "open again";
+  out->Close(NowNs());
+
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  auto file = OpenSoundOutput("sdl", NowNs(), warning);
+  file->SetLiveTone(440, NowNs());
+  file->SetTone(0, NowNs());
+  EXPECT_EQ(file->IdleDueNs(), -1);
+  file->Close(NowNs());
+}
+
+// The device's clock against ours, one callback of 500 samples at a time.
+// "Ahead" is how far the render position is past where our clock maps: a
+// change made now (its time at least a buffer ahead, the program's waits
+// ending early) must not fall into the buffer being rendered, so ahead stays
+// within the slack (100 samples here).
 TEST(DeviceClockTest, FollowsADeviceThatDriftsWithoutSquashingChanges) {
-  constexpr int64_t kSize = 500;
-  auto lead = [](const DeviceClock& c, int64_t now, int64_t position) {
-    return now + c.offset() - position;
+  constexpr int64_t kSize = 500, kSlack = 100, kMaxLag = 4800;
+  auto ahead = [](const DeviceClock& c, int64_t now, int64_t position) {
+    return position - (now + c.offset());
   };
   {
-    DeviceClock c(1000, 4800, false);
+    DeviceClock c(kSlack, kMaxLag, false);
     EXPECT_EQ(c.Adjust(300, 0, kSize, std::nullopt, true), 300);
-    EXPECT_EQ(lead(c, 300, 0), 1000);
+    EXPECT_EQ(ahead(c, 300, 0), 0);
     // In step with our clock: nothing moves.
     for (int64_t k = 1; k < 100; ++k)
       c.Adjust(300 + k * kSize, k * kSize, kSize, std::nullopt, true);
-    EXPECT_EQ(c.offset(), 700);
+    EXPECT_EQ(c.offset(), -300);
   }
   {
-    DeviceClock c(1000, 4800, false);
+    DeviceClock c(kSlack, kMaxLag, false);
     c.Adjust(300, 0, kSize, 100, false);  // a change made before the device started
-    EXPECT_EQ(100 + c.offset(), 1000);
+    EXPECT_EQ(100 + c.offset(), 0);       // lands on the first sample, not squashed
   }
   {
-    // A device 1% fast: the lead shrinks until it is restored, during a tone too.
-    DeviceClock c(1000, 4800, false);
-    int64_t now = 0, position = 0, lowest = 1000;
+    // A device 1% fast: the render position runs ahead until the offset
+    // moves, during a tone too.
+    DeviceClock c(kSlack, kMaxLag, false);
+    int64_t now = 0, position = 0, most = 0;
     for (int k = 0; k < 2000; ++k, position += kSize, now += kSize * 99 / 100) {
       c.Adjust(now, position, kSize, std::nullopt, false);
-      lowest = std::min(lowest, lead(c, now, position));
+      most = std::max(most, ahead(c, now, position));
     }
-    EXPECT_GE(lowest, kSize);
-    EXPECT_GT(c.offset(), 1000 + 9000);
+    EXPECT_LE(most, kSlack);
+    EXPECT_GT(c.offset(), 9000);
   }
   {
     // A device 1% slow: the lag grows while something sounds, and is dropped
     // in the next silence.
-    DeviceClock c(1000, 4800, false);
+    DeviceClock c(kSlack, kMaxLag, false);
     int64_t now = 0, position = 0;
     for (int k = 0; k < 2000; ++k, position += kSize, now += kSize * 101 / 100) {
       c.Adjust(now, position, kSize, std::nullopt, false);
     }
-    EXPECT_GT(lead(c, now, position), 1000 + 4800);
+    EXPECT_LT(ahead(c, now, position), -kMaxLag);
     c.Adjust(now, position, kSize, std::nullopt, true);
-    EXPECT_EQ(lead(c, now, position), 1000);
+    EXPECT_EQ(ahead(c, now, position), 0);
   }
   {
     // A file waits for our clock and never drops a lag.
-    DeviceClock c(1000, 4800, true);
+    DeviceClock c(kSlack, kMaxLag, true);
     EXPECT_EQ(c.Adjust(300, 0, kSize, std::nullopt, true), 300);
     EXPECT_EQ(c.Adjust(310, kSize, kSize, std::nullopt, true), 300 + kSize);
     EXPECT_EQ(c.Adjust(50'000, 2 * kSize, kSize, std::nullopt, true), 50'000);
-    EXPECT_EQ(c.offset(), 700);
+    EXPECT_EQ(c.offset(), -300);
   }
 }
 

@@ -120,11 +120,12 @@ TEST(SynthTest, QueuedChangesLandOnTheirSampleWhateverTheChunkSize) {
   auto renderInChunks = [&](size_t chunk) {
     ChangeQueue queue;
     for (const ToneChange& c : changes) queue.Push(c);
-    Synth synth;
+    Voice voice;
+    int64_t offset = 0;
     std::vector<float> out(kTotal);
     for (size_t at = 0; at < kTotal; at += chunk) {
       const size_t n = std::min(chunk, kTotal - at);
-      RenderQueued(synth, queue, static_cast<int64_t>(at), 0, std::span(out).subspan(at, n));
+      RenderQueued(voice, queue, static_cast<int64_t>(at), offset, std::span(out).subspan(at, n));
     }
     return out;
   };
@@ -141,18 +142,41 @@ TEST(SynthTest, QueuedChangesLandOnTheirSampleWhateverTheChunkSize) {
 TEST(SynthTest, AnOffsetShiftsChangesAndALateOneLandsAtOnce) {
   ChangeQueue queue;
   queue.Push({100, 440});
-  Synth synth;
+  Voice voice;
   std::vector<float> out(2000);
-  RenderQueued(synth, queue, 0, 1000, std::span(out).first(1200));
+  int64_t offset = 1000;
+  RenderQueued(voice, queue, 0, offset, std::span(out).first(1200));
   EXPECT_EQ(*std::max_element(out.begin(), out.begin() + 1100), 0.0f);
   EXPECT_NE(out[1101], 0.0f);
   EXPECT_GT(std::abs(out[1199]), 0.9f * Synth::kLevel);
   queue.Push({150, 0});  // its sample has been rendered already
   queue.Push({800, 262});
-  RenderQueued(synth, queue, 1200, 1000, std::span(out).subspan(1200));
+  RenderQueued(voice, queue, 1200, offset, std::span(out).subspan(1200));
   EXPECT_LT(std::abs(out[1200 + Synth::kRampSamples + 1]), 1e-3f * Synth::kLevel);
   EXPECT_EQ(out[1800], 0.0f);
   EXPECT_NE(out[1801], 0.0f);
+}
+
+// A key's change lands on the first sample rendered after it arrives, and
+// the changes made after it keep their distance to it.
+TEST(SynthTest, ALiveChangeLandsAtOnceAndPlacesTheChangesAfterIt) {
+  ChangeQueue queue;
+  queue.Push({1000, 440, true});
+  queue.Push({1500, 262});
+  queue.Push({1900, 0});
+  Voice voice;
+  int64_t offset = 0;
+  std::vector<int64_t> frames;
+  auto landed = [](void* context, const ToneChange&, int64_t frame) {
+    static_cast<std::vector<int64_t>*>(context)->push_back(frame);
+  };
+  std::vector<float> out(512);
+  RenderQueued(voice, queue, 4800, offset, std::span(out).first(256), landed, &frames);
+  RenderQueued(voice, queue, 5056, offset, std::span(out).subspan(256), landed, &frames);
+  EXPECT_EQ(offset, 3800);
+  EXPECT_EQ(frames, (std::vector<int64_t>{0, 500 - 256}));
+  EXPECT_NE(out[1], 0.0f);
+  EXPECT_TRUE(queue.Front() != nullptr);  // the stop is beyond this buffer
 }
 
 TEST(SynthTest, ClockTimesRoundToTheNearestSample) {

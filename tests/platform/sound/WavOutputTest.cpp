@@ -35,9 +35,10 @@ std::vector<int16_t> Samples(const std::string& wav) {
 std::vector<int16_t> Expected(const std::vector<ToneChange>& changes, size_t n) {
   ChangeQueue queue;
   for (const ToneChange& c : changes) queue.Push(c);
-  Synth synth;
+  Voice voice;
   std::vector<float> out(n);
-  RenderQueued(synth, queue, 0, 0, out);
+  int64_t offset = 0;
+  RenderQueued(voice, queue, 0, offset, out);
   std::vector<int16_t> s(n);
   for (size_t i = 0; i < n; ++i) s[i] = static_cast<int16_t>(std::lround(out[i] * 32767));
   return s;

@@ -16,8 +16,21 @@ class SoundOutput {
   virtual ~SoundOutput() = default;
   // `hz` 0 is silence; `timeNs` is on the monotonic clock.
   virtual void SetTone(int hz, int64_t timeNs) = 0;
+  // A change with nothing scheduled behind it (a key): a device plays it as
+  // soon as it can and places the changes after it from where it landed.
+  virtual void SetLiveTone(int hz, int64_t timeNs) { SetTone(hz, timeNs); }
   // Ends the output at `timeNs` (a WAV file is completed).
   virtual void Close(int64_t timeNs) = 0;
+
+  // How long before its clock time a scheduled change must be made so that
+  // the device places it on its own sample; a wait ends this much early.
+  virtual int64_t LeadNs() const { return 0; }
+  // When the program, idle, should call Idle (a silent device to close), or
+  // -1 for never.
+  virtual int64_t IdleDueNs() const { return -1; }
+  virtual void Idle(int64_t /*nowNs*/) {}
+  // What the user should hear of after the run (late callbacks), or empty.
+  virtual std::string Report() const { return {}; }
 };
 
 // Opens an output from `argument` (what follows its name in VARLO_AUDIO),
