@@ -87,18 +87,22 @@ Timeline PlayTimeline(Varlo& song, double unitUs, int loops) {
 
 Timeline KeepShortestTone(const Timeline& t, int64_t shortest) {
   Timeline out;
-  const auto& in = t.changes;
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    ToneChange c = in[i];
-    if (c.hz == 0 && !out.changes.empty() && out.changes.back().hz > 0) {
-      const int64_t due = out.changes.back().time + shortest;
-      if (c.time < due) {
-        if (i + 1 < in.size() && in[i + 1].time <= due) continue;  // the next change ends it
-        c.time = due;
-      }
-    }
+  ShortestTone rule(shortest);
+  ToneChange held{};  // the stop the rule holds back, with its slot
+  auto sound = [&out](ToneChange c, const SoundedChange& s) {
+    c.time = s.time;
+    c.hz = s.hz;
     out.changes.push_back(c);
+  };
+  for (const ToneChange& c : t.changes) {
+    if (auto due = rule.TakeDue(c.time)) sound(held, *due);
+    if (auto now = rule.Take(c.time, c.hz)) {
+      sound(c, *now);
+    } else if (c.hz <= 0) {
+      held = c;
+    }
   }
+  if (auto due = rule.TakeDue(ShortestTone::kForever)) sound(held, *due);
   out.end = t.end;
   out.endedAtMarker = t.endedAtMarker;
   if (!out.changes.empty() && out.changes.back().time > out.end) out.end = out.changes.back().time;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Varlo.h"
+#include "platform/sound/ShortestTone.h"
 
 namespace varlo::convert {
 
@@ -28,11 +29,9 @@ struct Timeline {
 // playback ends at it the last time.
 Timeline PlayTimeline(Varlo& v, double unitUs, int loops);
 
-// A tone switched off sooner than `shortest` after it started sounds until
-// then, unless the next change comes first and ends it at its own time;
-// nothing else moves. In any time unit.
+// The timeline as the speaker sounds it: the rule of the shortest tone
+// (platform/sound/ShortestTone.h) applied to every change, with `shortest`
+// in the timeline's own time unit.
 Timeline KeepShortestTone(const Timeline& t, int64_t shortest);
-
-inline constexpr int64_t kShortestToneNs = 2'000'000;
 
 }  // namespace varlo::convert
