@@ -24,6 +24,7 @@ constexpr char kHelp[] =
     "  VARLO_AUDIO         sound output: sdl (default), wav:PATH (a WAV file),\n"
     "                      pcspkr[:DEVICE] (the PC speaker), none; a list such as\n"
     "                      pcspkr,sdl takes the first that opens\n"
+    "  VARLO_AUDIO_FRAMES  the sound card's buffer in frames (default 256)\n"
     "  VARLO_WAIT_UNIT_US  one wait unit in microseconds (default 33.333)\n"
     "  TERM                the terminal; it must be able to place the cursor\n"
     "\n"
