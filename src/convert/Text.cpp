@@ -8,24 +8,6 @@ namespace varlo::convert {
 
 namespace {
 
-void PutUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 // The code points of valid UTF-8, or nothing.
 bool DecodeUtf8(std::string_view s, std::vector<char32_t>& out) {
   for (std::size_t i = 0; i < s.size();) {
@@ -50,7 +32,7 @@ bool DecodeUtf8(std::string_view s, std::vector<char32_t>& out) {
 
 std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out;
-  for (char b : cp437) PutUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(b)));
+  for (char b : cp437) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(b)));
   return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace varlo {
 
@@ -15,5 +16,9 @@ char32_t Cp437ToUnicode(uint8_t byte);
 // maps to itself; the glyphs of the control bytes (U+263A for 1, ...) map to
 // those bytes.
 std::optional<uint8_t> UnicodeToCp437(char32_t ch);
+
+// Appends `ch` to `out` as UTF-8, for text meant for other programs (the
+// window title, lyrics in a MIDI file).
+void AppendUtf8(std::string& out, char32_t ch);
 
 }  // namespace varlo

@@ -16,28 +16,13 @@
 #include "store/Settings.h"
 #include "store/SongFile.h"
 #include "support/Exit.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 namespace varlo {
 namespace {
 
-// Files grow no larger than `bytes` while it lives.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-};
+using test::FileSizeLimit;
 
 class FaultsTest : public ::testing::Test {
  protected:

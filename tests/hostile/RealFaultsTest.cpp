@@ -23,10 +23,13 @@
 #include "store/Settings.h"
 #include "support/Child.h"
 #include "support/Exit.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 namespace varlo {
 namespace {
+
+using test::FileSizeLimit;
 
 namespace fs = std::filesystem;
 using Op = Files::Op;
@@ -70,23 +73,6 @@ class FullDisk {
   std::string path_;
   bool mounted_ = false;
   std::string error_;
-};
-
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
 };
 
 class RealFaultsTest : public ::testing::Test {
