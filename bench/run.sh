@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 BUILD="${BENCH_BUILD:-build-bench}"
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARLO_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j "${JOBS:-2}" --target varlo varlo_bench varlo_audio_tap
-set -- --varlo "$BUILD/src/varlo" --tap "$BUILD/bench/libvarlo_audio_tap.so" \
+set -- --varlo "$BUILD/varlo" --tap "$BUILD/bench/libvarlo_audio_tap.so" \
   --out "$BUILD/PERFORMANCE.md" "$@"
 [ -n "${VARLO_BENCH_BEFORE:-}" ] && set -- --before "$VARLO_BENCH_BEFORE" "$@"
 status=0
