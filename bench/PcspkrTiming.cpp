@@ -24,7 +24,6 @@ namespace {
 // Short enough that the greeting plays in about ten seconds; InterNote still
 // lasts half a millisecond.
 constexpr double kWaitUnitUs = 5;
-constexpr int64_t kBufferNs = 512 * 1'000'000'000LL / 48000;
 
 struct Arrival {
   int hz;
@@ -103,25 +102,20 @@ PcspkrFigures MeasurePcspkrTiming(const Setup& setup) {
     return f;
   }
   const double unitNs = waitUnitUs * 1000;
-  const int64_t openNs = arrivals[0].timeNs;
   const int64_t originNs = arrivals[1].timeNs;
   const int64_t first = s.notes[0].start;
-  std::vector<double> errors, naive;
+  std::vector<double> errors;
   for (std::size_t i = 1; i < arrivals.size(); ++i) {
     const Scheduled& n = s.notes[(i - 1) / 2];
     const double wantNs = static_cast<double>((i % 2 == 1 ? n.start : n.end) - first) * unitNs;
     const int64_t at = arrivals[i].timeNs;
     errors.push_back(std::fabs(static_cast<double>(at - originNs) - wantNs) / 1e6);
-    // Placed at the next buffer of a sound card output, counted from its open.
-    const int64_t buffered = openNs + (at - openNs + kBufferNs - 1) / kBufferNs * kBufferNs;
-    naive.push_back(std::fabs(static_cast<double>(buffered - originNs) - wantNs) / 1e6);
   }
   f.changes = static_cast<int>(errors.size());
   f.driftMs = (static_cast<double>(arrivals.back().timeNs - originNs) -
                static_cast<double>(s.notes.back().end - first) * unitNs) /
               1e6;
   f.maxErrorMs = *std::max_element(errors.begin(), errors.end());
-  f.naiveMaxErrorMs = *std::max_element(naive.begin(), naive.end());
   std::sort(errors.begin(), errors.end());
   auto at = [&](double q) {
     return errors[static_cast<std::size_t>(q * static_cast<double>(errors.size() - 1) + 0.5)];
@@ -145,9 +139,6 @@ Row PcspkrRow(const PcspkrFigures& f) {
                   "p50 %.3f ms, p99 %.3f ms, max %.3f ms; last change %+.3f ms (%d changes)",
                   f.p50ErrorMs, f.p99ErrorMs, f.maxErrorMs, f.driftMs, f.changes);
     r.measured = buf;
-    std::snprintf(buf, sizeof buf, "change at the next 512-frame buffer: max %.2f ms",
-                  f.naiveMaxErrorMs);
-    r.naive = buf;
   } else {
     r.measured = "not taken: " + f.error;
   }

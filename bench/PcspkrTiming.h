@@ -15,8 +15,7 @@ struct PcspkrFigures {
   double maxErrorMs = -1;  // the worst arrival against the schedule
   double p50ErrorMs = -1;
   double p99ErrorMs = -1;
-  double driftMs = 0;           // last change against the sum of holds and gaps
-  double naiveMaxErrorMs = -1;  // the same changes moved to the next 512-frame buffer
+  double driftMs = 0;  // last change against the sum of holds and gaps
   std::string error;
 };
 

@@ -1,5 +1,5 @@
 // The results table: one row per figure, with its target and, where one
-// applies, the same figure for the naive approach measured in the same run.
+// applies, the same figure for an earlier build measured in the same run.
 #pragma once
 
 #include <string>
