@@ -662,6 +662,38 @@ TEST(RealPlatform, TheLastWordsGiveTheTerminalBack) {
   EXPECT_EQ(child.ExitStatus(), 0);
 }
 
+// A crash at any moment of the start, the terminal's set-up included, gives
+// the terminal back: its line discipline, and the shell's screen if the
+// program's was switched on. VARLO_EARLY_SIGNAL_RUNS sets how many starts.
+TEST(RealPlatform, ACrashWhileStartingGivesTheTerminalBack) {
+  const char* runsEnv = std::getenv("VARLO_EARLY_SIGNAL_RUNS");
+  const int runs = runsEnv != nullptr ? std::atoi(runsEnv) : 40;
+  for (int run = 0; run < runs; ++run) {
+    SCOPED_TRACE(run);
+    PtyChild child(80, 25, [] {
+      RealPlatform p;
+      Sync();
+      p.ReadKeyChar();
+      return 0;
+    });
+    ASSERT_TRUE(child.Started());
+    termios before{};
+    ASSERT_EQ(tcgetattr(child.Master(), &before), 0);
+    usleep(static_cast<useconds_t>((run * 137) % 6000));  // spread over the set-up
+    kill(child.Pid(), run % 2 == 0 ? SIGSEGV : SIGABRT);
+    std::string all = child.Rest();
+    const int status = child.ExitStatus();
+    EXPECT_TRUE(status == 1000 + SIGSEGV || status == 1000 + SIGABRT) << status;
+    termios after{};
+    ASSERT_EQ(tcgetattr(child.Master(), &after), 0);
+    EXPECT_EQ(after.c_lflag & (ECHO | ICANON), before.c_lflag & (ECHO | ICANON));
+    const std::size_t on = all.rfind("\x1b[?1049h");
+    if (on != std::string::npos) {
+      EXPECT_NE(all.find("\x1b[?1049l", on), std::string::npos) << "screen not given back";
+    }
+  }
+}
+
 // While Varlo runs: characters one by one, no echo, the signal keys live and
 // no flow control, so Ctrl-S never freezes the screen.
 TEST(RealPlatform, TheLineDisciplineWhileRunning) {
