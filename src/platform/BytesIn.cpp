@@ -1,5 +1,6 @@
 // Whole files read as they are, for formats that are not text (MIDI): the
-// name found as a load finds it, no byte given a meaning.
+// name found as a load finds it, no byte given a meaning. And the place of a
+// failed read in a text file, found again in its bytes.
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +33,20 @@ std::string ReadBytes(Files& files, std::string_view name, std::size_t max) {
   ::close(fd);
   if (files.Pending()) bytes.clear();
   return bytes;
+}
+
+TokenPlace TokenEndingAt(Files& files, std::string_view name, uint64_t end) {
+  const std::string before = ReadBytes(files, name, end).substr(0, end);
+  files.TakeIoError();
+  TokenPlace place;
+  std::size_t start = before.size();
+  while (start > 0 && static_cast<unsigned char>(before[start - 1]) > 32) --start;
+  for (std::size_t i = 0; i < start; ++i) {
+    // An LF right after a CR belongs to the same line end.
+    if (before[i] == '\r' || (before[i] == '\n' && (i == 0 || before[i - 1] != '\r'))) ++place.line;
+  }
+  place.token = before.substr(start);
+  return place;
 }
 
 }  // namespace varlo

@@ -9,7 +9,8 @@
 // name would open.
 //
 // The work is split by job: Files.cpp names and lookup, TextIn.cpp reading,
-// TextOut.cpp writing, BytesIn.cpp whole files read as they are.
+// TextOut.cpp writing, BytesIn.cpp whole files read as they are and the
+// place of a failed read.
 #pragma once
 
 #include <sys/types.h>
@@ -50,6 +51,15 @@ enum class NameMatch {
 // read, so a longer file shows as one byte too many. Empty with the error
 // pending on failure.
 std::string ReadBytes(Files& files, std::string_view name, std::size_t max);
+
+// Where a read that failed stood in the text file `name`: the token that
+// ends `end` bytes into it (TextIn::Consumed after the read) and its line,
+// from 1, as an editor shows it (a CR, a CR LF or a lone LF ends one).
+struct TokenPlace {
+  long line = 1;
+  std::string token;
+};
+TokenPlace TokenEndingAt(Files& files, std::string_view name, uint64_t end);
 
 class TextIn {
  public:
