@@ -1,18 +1,15 @@
 #include "convert/Options.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 
 #include "convert/Cli.h"
 #include "convert/ConvertError.h"
+#include "platform/WaitUnit.h"
 
 namespace varlo::convert {
 
 namespace {
-
-// 65535 units of this length still fit an int64 count of nanoseconds.
-constexpr double kMaxUnitUs = 1e9;
 
 [[noreturn]] void Wrong(const std::string& what) {
   throw ConvertError{kUsageStatus, what + " (see varlo-convert --help)"};
@@ -28,22 +25,12 @@ long Integer(const std::string& option, const std::string& text, long low, long 
   return v;
 }
 
-bool UnitUs(const char* text, double& us) {
-  if (text == nullptr || *text == '\0') return false;
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(text, &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(v) || v <= 0 || v > kMaxUnitUs) return false;
-  us = v;
-  return true;
-}
-
 }  // namespace
 
 Options ParseOptions(const std::vector<std::string>& args, const char* waitUnitEnv) {
   Options o;
   // As the program itself: a setting it cannot use leaves the default.
-  if (!UnitUs(waitUnitEnv, o.waitUnitUs)) o.waitUnitUs = kDefaultWaitUnitUs;
+  o.waitUnitUs = ParseWaitUnitUs(waitUnitEnv);
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string a = args[i];
@@ -86,7 +73,7 @@ Options ParseOptions(const std::vector<std::string>& args, const char* waitUnitE
     } else if (a == "--channel") {
       o.channel = static_cast<int>(Integer(a, value, 1, 16));
     } else if (a == "--wait-unit-us") {
-      if (!UnitUs(value.c_str(), o.waitUnitUs))
+      if (!ReadWaitUnitUs(value.c_str(), o.waitUnitUs))
         Wrong("--wait-unit-us takes microseconds above 0 (up to 1e9), not \"" + value + "\"");
     } else {
       Wrong("unknown option " + a);

@@ -19,7 +19,6 @@ struct Options {
   std::vector<std::string> files;
 };
 
-inline constexpr double kDefaultWaitUnitUs = 33.333;  // the program's default
 inline constexpr int kMaxLoops = 100;
 
 // Throws ConvertError (status kUsageStatus) for a wrong command line.
