@@ -8,8 +8,6 @@ namespace varlo::convert {
 
 namespace {
 
-constexpr uint8_t kStopKey = '`';
-
 class TimelinePlatform : public Platform {
  public:
   TimelinePlatform(double unitUs, int loops) : unitNs_(unitUs * 1000.0), loops_(loops) {}
