@@ -33,12 +33,11 @@ constexpr int kMinFrames = 32, kMaxFrames = 8192;
 // its time, so that callbacks that come unevenly (a sound server asking for
 // two buffers at once) still find it queued before its sample is rendered.
 constexpr int64_t kMarginNs = 4'000'000;
-// A device whose clock runs slower than ours falls behind; beyond this lag
-// a silence is shortened to catch up.
-constexpr int64_t kMaxLag = kSampleRate / 10;
 // With nothing sounding this long the device is closed: SDL2's paused
 // device keeps its audio thread awake.
 constexpr int64_t kIdleCloseNs = 2'000'000'000;
+// How soon the idle program looks again for the silence after a stop.
+constexpr int64_t kSilenceLookNs = 20'000'000;
 
 // Whether a silent device is closed on this driver. Not a file (a reopened
 // disk device starts its file anew), and not PulseAudio: a new stream there
@@ -94,7 +93,7 @@ struct Trace {
     bool live;
   };
   struct Took {
-    int64_t callbackNs, frame;
+    int64_t callbackNs, frame, sample;  // sample: the device's, from its first
     int hz;
   };
   struct Opened {
@@ -104,6 +103,7 @@ struct Trace {
   std::vector<Made> made;
   std::vector<Took> took;
   std::vector<Opened> opened;
+  std::vector<int64_t> presented;  // every frame shown on the screen
 
   bool on() const { return !path.empty(); }
   void Write(int frames, int64_t leadNs) const {
@@ -115,11 +115,12 @@ struct Trace {
       std::fprintf(f, "made %lld %lld %d %d\n", static_cast<long long>(m.madeNs),
                    static_cast<long long>(m.timeNs), m.hz, m.live ? 1 : 0);
     for (const Took& t : took)
-      std::fprintf(f, "took %lld %lld %d\n", static_cast<long long>(t.callbackNs),
-                   static_cast<long long>(t.frame), t.hz);
+      std::fprintf(f, "took %lld %lld %d %lld\n", static_cast<long long>(t.callbackNs),
+                   static_cast<long long>(t.frame), t.hz, static_cast<long long>(t.sample));
     for (const Opened& o : opened)
       std::fprintf(f, "opened %lld %lld\n", static_cast<long long>(o.requestNs),
                    static_cast<long long>(o.firstCallbackNs));
+    for (int64_t ns : presented) std::fprintf(f, "frame %lld\n", static_cast<long long>(ns));
     std::fclose(f);
   }
 };
@@ -132,6 +133,7 @@ class SdlOutput : public SoundOutput {
       trace_.made.reserve(kTraceCapacity);
       trace_.took.reserve(kTraceCapacity);
       trace_.opened.reserve(kTraceCapacity);
+      trace_.presented.reserve(kTraceCapacity);
     }
   }
   ~SdlOutput() override { Shut(); }
@@ -150,9 +152,11 @@ class SdlOutput : public SoundOutput {
     // A file has no clock of its own: the callback paces it by ours, so the
     // driver's own approximate delay is not wanted.
     const char* driver = SDL_GetCurrentAudioDriver();
-    paced_ = driver != nullptr && std::string_view(driver) == "disk";
+    const bool paced = driver != nullptr && std::string_view(driver) == "disk";
     closesWhenIdle_ = driver != nullptr && ClosesWhenIdle(driver);
-    if (paced_) setenv("SDL_DISKAUDIODELAY", "0", 0);
+    if (paced) setenv("SDL_DISKAUDIODELAY", "0", 0);
+    clock_.emplace(startNs_, paced);
+    paced_ = paced;
     return OpenDevice(reason);
   }
 
@@ -163,10 +167,11 @@ class SdlOutput : public SoundOutput {
   // closed, unless the device has stalled.
   void Close(int64_t timeNs) override {
     if (device_ != 0) {
+      clock_->MadeUntil(kAllMade);
       Send(0, timeNs, false);
-      const int64_t until = SampleAt(timeNs - startNs_) + Synth::kRampSamples + 2 * frames_;
+      const int64_t untilNs = timeNs + NsAt(Synth::kRampSamples + 2 * frames_);
       const int64_t deadline = std::max(MonotonicNowNs(), timeNs) + 300'000'000;
-      while ((!Flush() || rendered_.load(std::memory_order_acquire) < until) &&
+      while ((!Flush() || clock_->UntilPlayedNs(untilNs, MonotonicNowNs()) > 0) &&
              MonotonicNowNs() < deadline) {
         SleepFully(MonotonicNowNs() + 2'000'000);
       }
@@ -177,13 +182,17 @@ class SdlOutput : public SoundOutput {
 
   int64_t LeadNs() const override { return NsAt(2 * frames_) + kMarginNs; }
 
+  // The device closes 2 s after the end of the last tone: when the audio
+  // thread first rendered nothing but silence.
   int64_t IdleDueNs() const override {
     if (device_ == 0 || !closesWhenIdle_) return -1;
-    return std::max(lastChangeNs_, checkedNs_) + kIdleCloseNs;
+    const int64_t silentSince = silentSinceNs_.load(std::memory_order_acquire);
+    if (silentSince >= 0) return silentSince + kIdleCloseNs;
+    // A tone sounds until the program changes it; a stop has yet to be rendered.
+    return lastHz_ > 0 ? -1 : MonotonicNowNs() + kSilenceLookNs;
   }
 
   void Idle(int64_t nowNs) override {
-    checkedNs_ = nowNs;
     const int64_t silentSince = silentSinceNs_.load(std::memory_order_acquire);
     if (device_ == 0 || overflow_ || queue_.Front() != nullptr || silentSince < 0 ||
         nowNs - silentSince < kIdleCloseNs) {
@@ -193,14 +202,31 @@ class SdlOutput : public SoundOutput {
     device_ = 0;
   }
 
+  int64_t UntilPlayedNs(int64_t timeNs, int64_t nowNs) override {
+    if (device_ == 0) return timeNs - nowNs;
+    return clock_->UntilPlayedNs(timeNs, nowNs);
+  }
+  int WakeFd() const override { return clock_ ? clock_->WakeFd() : -1; }
+  void DrainWake() override {
+    if (clock_) clock_->DrainWake();
+  }
+  bool Running(int64_t nowNs) const override { return device_ != 0 && clock_->Started(nowNs); }
+  void MadeUntil(int64_t timeNs) override {
+    if (clock_) clock_->MadeUntil(timeNs);
+  }
+  void FramePresented(int64_t nowNs) override {
+    if (trace_.on() && trace_.presented.size() < kTraceCapacity) trace_.presented.push_back(nowNs);
+  }
+
   std::string Report() const override {
-    if (late_ == 0) return {};
+    std::string clock = clock_ ? clock_->Report() : std::string();
+    if (late_ == 0) return clock;
     char text[160];
     std::snprintf(text, sizeof text,
                   "varlo: %lld audio callbacks came late (the worst %.1f ms after the one before; "
                   "buffer %d frames)",
                   static_cast<long long>(late_), static_cast<double>(worstGapNs_) / 1e6, frames_);
-    return text;
+    return clock.empty() ? std::string(text) : text + ("\n" + clock);
   }
 
  private:
@@ -212,7 +238,7 @@ class SdlOutput : public SoundOutput {
     pthread_sigmask(SIG_BLOCK, &all, &old);
     // The audio thread's state starts afresh; nothing sounds when a device
     // is closed, so the synthesiser carries over.
-    clock_.emplace(frames_ + SampleAt(kMarginNs), kMaxLag, paced_);
+    clock_->Restart(MonotonicNowNs());
     lastCallbackNs_ = 0;
     openedNs_ = MonotonicNowNs();
     silentSinceNs_.store(-1, std::memory_order_release);
@@ -235,6 +261,7 @@ class SdlOutput : public SoundOutput {
   void Send(int hz, int64_t timeNs, bool live) {
     if (!initialised_) return;
     lastChangeNs_ = MonotonicNowNs();
+    lastHz_ = hz;
     if (device_ == 0) {
       // Closed while idle: the next tone opens it again. Silence needs no device.
       if (hz <= 0 && !overflow_) return;
@@ -271,7 +298,7 @@ class SdlOutput : public SoundOutput {
   static void Took(void* self, const ToneChange& change, int64_t frame) {
     auto* out = static_cast<SdlOutput*>(self);
     if (out->trace_.took.size() < kTraceCapacity)
-      out->trace_.took.push_back({out->callbackNs_, frame, change.hz});
+      out->trace_.took.push_back({out->callbackNs_, frame, out->position_ + frame, change.hz});
   }
 
   // On the audio thread.
@@ -285,17 +312,20 @@ class SdlOutput : public SoundOutput {
       ++late_;
       worstGapNs_ = std::max(worstGapNs_, callbackNs_ - lastCallbackNs_);
     }
-    const int64_t now = SampleAt(callbackNs_ - startNs_);
     const ToneChange* first = queue_.Front();
-    const int64_t until =
-        clock_->Adjust(now, position_, static_cast<int64_t>(out.size()),
-                       first ? std::optional(first->sample) : std::nullopt,
-                       first == nullptr && voice_.synth.Silent() && !voice_.rule.HeldUntil());
-    if (until > now) SleepFully(startNs_ + NsAt(until));
+    const auto size = static_cast<int64_t>(out.size());
+    clock_->Begin(callbackNs_, position_, first ? std::optional(first->sample) : std::nullopt,
+                  first == nullptr && voice_.synth.Silent() && !voice_.rule.HeldUntil());
+    for (;;) {
+      const int64_t wake = clock_->PacedWakeNs(callbackNs_, position_, size);
+      if (wake <= callbackNs_) break;
+      SleepFully(wake);
+      callbackNs_ = MonotonicNowNs();
+    }
     RenderQueued(voice_, queue_, position_, clock_->offset(), out,
                  trace_.on() ? &SdlOutput::Took : nullptr, this);
-    position_ += static_cast<int64_t>(out.size());
-    rendered_.store(position_ - clock_->offset(), std::memory_order_release);
+    position_ += size;
+    clock_->Rendered(position_);
     const bool silent =
         queue_.Front() == nullptr && voice_.synth.Silent() && !voice_.rule.HeldUntil();
     if (!silent) {
@@ -314,15 +344,15 @@ class SdlOutput : public SoundOutput {
   bool paced_ = false;
   bool closesWhenIdle_ = false;
   std::optional<ToneChange> overflow_;
-  int64_t lastChangeNs_ = 0, checkedNs_ = 0;
+  int64_t lastChangeNs_ = 0;
+  int lastHz_ = 0;
   int64_t openedNs_ = 0;  // set before the device starts
   // Shared.
   ChangeQueue queue_;
-  std::atomic<int64_t> rendered_{0};  // clock sample up to which output is rendered
   std::atomic<int64_t> silentSinceNs_{-1};
   // Audio thread; read by the program thread once the device is closed.
   Voice voice_;
-  std::optional<DeviceClock> clock_;  // set before the device starts
+  std::optional<DeviceClock> clock_;  // set once, before the device first starts
   int64_t position_ = 0;
   int64_t callbackNs_ = 0, lastCallbackNs_ = 0;
   int64_t late_ = 0, worstGapNs_ = 0;
