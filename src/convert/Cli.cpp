@@ -1,9 +1,5 @@
 #include "convert/Cli.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "convert/Audio.h"
@@ -89,7 +85,7 @@ void ApplyOverrides(Varlo& v, const Options& o) {
 void WriteOutput(const Place& out, const std::string& bytes) {
   Files files(out.folder);
   TextOut file(files);
-  file.Create(out.name);
+  file.Create(out.name, NameMatch::kExact);
   constexpr std::size_t kPiece = 1 << 20;
   for (std::size_t at = 0; at < bytes.size(); at += kPiece)
     file.Write(std::string_view(bytes).substr(at, kPiece));
@@ -100,34 +96,10 @@ void WriteOutput(const Place& out, const std::string& bytes) {
 
 std::string ReadWhole(const Place& in) {
   Files files(in.folder);
-  const std::string entry = files.Match(in.name);
-  if (entry.empty()) throw ConvertError{1, in.path + ": no such file"};
-  const int fd = ::open(files.PathOf(entry).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0)
-    throw ConvertError{1,
-                       in.path + ": cannot open: " + IoErrorText(IoErrorFromErrno(errno, false))};
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw ConvertError{1, in.path + ": not a regular file"};
-  }
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      throw ConvertError{1, in.path + ": read error"};
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
-    if (bytes.size() > kMaxMidiBytes) {
-      ::close(fd);
-      throw ConvertError{1, in.path + ": larger than 4 MiB, too large to be taken for a melody"};
-    }
-  }
-  ::close(fd);
+  std::string bytes = ReadBytes(files, in.name, kMaxMidiBytes);
+  if (int e = files.TakeIoError()) throw ConvertError{1, in.path + ": " + IoErrorText(e)};
+  if (bytes.size() > kMaxMidiBytes)
+    throw ConvertError{1, in.path + ": larger than 4 MiB, too large to be taken for a melody"};
   return bytes;
 }
 
@@ -169,7 +141,7 @@ void MidiToSong(const Options& o, const Place& in, const Place& out, std::ostrea
   for (std::string& n : BuildSong(v, melody, o.waitUnitUs)) notices.push_back(std::move(n));
   v.files().SetFolder(out.folder);
   TextOut song(v.files());
-  song.Create(out.name);
+  song.Create(out.name, NameMatch::kExact);
   WriteSlots(v, song, SlotOrder::kForward);
   song.Close();
   if (int e = v.files().TakeIoError())
