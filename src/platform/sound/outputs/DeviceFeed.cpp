@@ -1,0 +1,98 @@
+#include "platform/sound/outputs/DeviceFeed.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/Monotonic.h"
+#include "platform/sound/Synth.h"
+
+namespace varlo {
+
+namespace {
+
+// The program makes each scheduled change two buffers and this margin before
+// its time, so that requests that come unevenly (a sound server asking for
+// two buffers at once) still find it queued before its sample is rendered.
+constexpr int64_t kMarginNs = 4'000'000;
+// A device whose clock runs slower than ours falls behind; beyond this lag
+// a silence is shortened to catch up.
+constexpr int64_t kMaxLag = kSampleRate / 10;
+
+// Sleeps to `ns` on the monotonic clock, through any signal.
+void SleepFully(int64_t ns) {
+  while (!SleepUntil(ns)) {
+  }
+}
+
+}  // namespace
+
+void DeviceFeed::Restart(bool paced) {
+  paced_ = paced;
+  clock_.emplace(frames_ + SampleAt(kMarginNs), kMaxLag, paced);
+  lastCallbackNs_ = 0;
+  openedNs_ = MonotonicNowNs();
+  silentSinceNs_.store(-1, std::memory_order_release);
+}
+
+void DeviceFeed::Send(int hz, int64_t timeNs, bool live) {
+  if (trace_.on()) trace_.Add(AudioTrace::Made{MonotonicNowNs(), timeNs, hz, live});
+  const ToneChange change{SampleAt(timeNs - startNs_), hz, live};
+  if (Flush() && queue_.Push(change)) return;
+  overflow_ = change;
+}
+
+bool DeviceFeed::Flush() {
+  if (overflow_ && queue_.Push(*overflow_)) overflow_.reset();
+  return !overflow_;
+}
+
+int64_t DeviceFeed::LeadNs() const {
+  return NsAt(2 * frames_) + kMarginNs;
+}
+
+std::string DeviceFeed::LateReport() const {
+  if (late_ == 0) return {};
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "varlo: %lld audio callbacks came late (the worst %.1f ms after the one before; "
+                "buffer %d frames)",
+                static_cast<long long>(late_), static_cast<double>(worstGapNs_) / 1e6, frames_);
+  return text;
+}
+
+void DeviceFeed::Took(void* self, const ToneChange& change, int64_t frame) {
+  auto* feed = static_cast<DeviceFeed*>(self);
+  feed->trace_.Add(AudioTrace::Took{feed->callbackNs_, frame, change.hz});
+}
+
+void DeviceFeed::Fill(std::span<float> out) {
+  callbackNs_ = MonotonicNowNs();
+  if (lastCallbackNs_ == 0) {
+    if (trace_.on()) trace_.Add(AudioTrace::Opened{openedNs_, callbackNs_});
+  } else if (!paced_ && callbackNs_ - lastCallbackNs_ > 2 * NsAt(frames_)) {
+    // Later than one period past its time: the device may have run dry.
+    ++late_;
+    worstGapNs_ = std::max(worstGapNs_, callbackNs_ - lastCallbackNs_);
+  }
+  const int64_t now = SampleAt(callbackNs_ - startNs_);
+  const ToneChange* first = queue_.Front();
+  const int64_t until =
+      clock_->Adjust(now, position_, static_cast<int64_t>(out.size()),
+                     first ? std::optional(first->sample) : std::nullopt,
+                     first == nullptr && voice_.synth.Silent() && !voice_.rule.HeldUntil());
+  if (until > now) SleepFully(startNs_ + NsAt(until));
+  RenderQueued(voice_, queue_, position_, clock_->offset(), out,
+               trace_.on() ? &DeviceFeed::Took : nullptr, this);
+  position_ += static_cast<int64_t>(out.size());
+  rendered_.store(position_ - clock_->offset(), std::memory_order_release);
+  const bool silent =
+      queue_.Front() == nullptr && voice_.synth.Silent() && !voice_.rule.HeldUntil();
+  if (!silent) {
+    silentSinceNs_.store(-1, std::memory_order_release);
+  } else if (silentSinceNs_.load(std::memory_order_relaxed) < 0) {
+    silentSinceNs_.store(callbackNs_, std::memory_order_release);
+  }
+  lastCallbackNs_ = callbackNs_;
+}
+
+}  // namespace varlo
