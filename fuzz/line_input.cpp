@@ -91,7 +91,8 @@ void CheckIntegers(std::string_view keys) {
   auto exit = RunToEnd([&] {
     for (;;) {
       got.push_back(ReadIntAnswer(p));
-      if (got.back().kind == IntAnswer::kNotANumber) throw RunError(kInvalidNumber, "the fuzz target");
+      if (got.back().kind == IntAnswer::kNotANumber)
+        throw RunError(kInvalidNumber, "the fuzz target");
     }
   });
   RequireInvalidNumber(exit);

@@ -10,7 +10,6 @@ namespace varlo {
 
 namespace {
 
-
 constexpr char kHelp[] =
     "Usage: varlo [--help | --version | SONG]\n"
     "\n"

@@ -121,7 +121,8 @@ void TimeNote(Varlo& v) {
 }
 
 void NewQuarter(Varlo& v) {
-  if (std::optional<int16_t> duration = Ask(v, "                      NEW MELODY NOTE DURATION  400"))
+  if (std::optional<int16_t> duration =
+          Ask(v, "                      NEW MELODY NOTE DURATION  400"))
     v.QuarterNote = *duration;
 }
 

@@ -60,7 +60,8 @@ IntAnswer ReadIntAnswer(Platform& p) {
   while (end < line.size() && static_cast<uint8_t>(line[end]) > 32) ++end;
   IntAnswer answer{IntAnswer::kNumber};
   // An empty token is no number.
-  if (!ParseIntToken(line.substr(start, end - start), answer.value)) return {IntAnswer::kNotANumber};
+  if (!ParseIntToken(line.substr(start, end - start), answer.value))
+    return {IntAnswer::kNotANumber};
   return answer;
 }
 

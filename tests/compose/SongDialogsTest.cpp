@@ -207,9 +207,9 @@ TEST_F(SongSaveTest, NamesAreUtf8OnDisk) {
     std::string onDisk, typed;
     bool found;
   } cases[] = {
-      {"na\xc3\xafve.vlo", "na\x8bve", true},     // ï, as varlo-convert writes it
-      {"NA\xc3\xafVE.vlo", "na\x8bve", true},     // ASCII letters in any case
-      {"\x90t\x82.vlo", "\x90t\x82", true},        // Été in code page 437 bytes
+      {"na\xc3\xafve.vlo", "na\x8bve", true},         // ï, as varlo-convert writes it
+      {"NA\xc3\xafVE.vlo", "na\x8bve", true},         // ASCII letters in any case
+      {"\x90t\x82.vlo", "\x90t\x82", true},           // Été in code page 437 bytes
       {"\xc3\x89t\xc3\xa9.vlo", "\x82t\x82", false},  // É is not é
   };
   for (const Case& c : cases) {
