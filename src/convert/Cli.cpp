@@ -23,22 +23,16 @@ namespace varlo::convert {
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsageHead =
     "usage: varlo-convert [options] INPUT OUTPUT\n"
     "\n"
     "A Varlo song (.vlo) to audio (.wav, .flac, .ogg%s) or to MIDI (.mid), as \"@\" plays it,\n"
     "or the melody of a MIDI file (.mid) to a Varlo song (.vlo).\n"
-    "\n"
-    "  --loops N          a song with a restart marker plays N times in all (default 1, up to "
-    "100)\n"
-    "  --tempo N          Tempo instead of the one in tempo.cfg (default 30)\n"
-    "  --gap N            InterNote instead of the one in tempo.cfg (default 100)\n"
-    "  --wait-unit-us US  the length of one Wait unit (default VARLO_WAIT_UNIT_US, else 33.333)\n"
-    "  --track N          MIDI to song: the track to read (default the first with notes)\n"
-    "  --channel N        MIDI to song: the channel, 1 to 16 (default the first with notes,\n"
-    "                     never the drums on channel 10)\n"
+    "\n";
+constexpr const char* kUsageTail =
     "  --help, --version\n"
     "\n"
+    "An option that does not apply to the conversion is refused (see the man page's table).\n"
     "Settings come from tempo.cfg in the song's folder (for a MIDI file, the output's\n"
     "folder), else the defaults. Nothing but OUTPUT is ever written.\n";
 
@@ -73,6 +67,14 @@ bool IsMidi(const std::string& ext) {
   return ext == "mid" || ext == "midi" || ext == "kar";
 }
 
+// The Kind of a file for the option table, from its extension; 0 when none.
+unsigned KindOf(const std::string& ext) {
+  if (ext == "vlo") return kSongFile;
+  if (IsMidi(ext)) return kMidiFile;
+  if (FindAudioFormat(ext) || IsAudioExtension(ext)) return kAudioFile;
+  return 0;
+}
+
 void ApplyOverrides(Varlo& v, const Options& o) {
   if (o.tempo) v.Tempo = static_cast<int16_t>(*o.tempo);
   if (o.gap) v.InterNote = static_cast<int16_t>(*o.gap);
@@ -104,14 +106,8 @@ std::string ReadWhole(const Place& in) {
 void SongToFile(const Options& o, const Place& in, const Place& out, const std::string& ext) {
   const bool midi = IsMidi(ext);
   const AudioFormat* format = midi ? nullptr : FindAudioFormat(ext);
-  if (!midi && !format) {
-    if (IsAudioExtension(ext))
-      throw ConvertError{1, out.path + ": this build of libsndfile cannot write ." + ext};
-    throw ConvertError{kUsageStatus, out.path +
-                                         ": unknown extension (a song converts to .wav, "
-                                         ".flac, .ogg" +
-                                         ExtraFormats() + " or .mid)"};
-  }
+  if (!midi && !format)
+    throw ConvertError{1, out.path + ": this build of libsndfile cannot write ." + ext};
   FilePlatform p;
   Varlo v(p);
   BuildPitchTable(v);
@@ -160,9 +156,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const Options o = ParseOptions(args, std::getenv("VARLO_WAIT_UNIT_US"));
     if (o.help) {
       const std::string extra = ExtraFormats();
-      std::vector<char> text(std::char_traits<char>::length(kUsage) + extra.size() + 1);
-      std::snprintf(text.data(), text.size(), kUsage, extra.c_str());
-      out << text.data();
+      std::vector<char> head(std::char_traits<char>::length(kUsageHead) + extra.size() + 1);
+      std::snprintf(head.data(), head.size(), kUsageHead, extra.c_str());
+      out << head.data() << OptionHelp() << kUsageTail;
       return 0;
     }
     if (o.version) {
@@ -176,16 +172,24 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const Place outPlace = PlaceOf(o.files[1]);
     const std::string inExt = ExtensionOf(in);
     const std::string outExt = ExtensionOf(outPlace);
-    if (inExt == "vlo") {
-      SongToFile(o, in, outPlace, outExt);
-    } else if (IsMidi(inExt)) {
-      if (outExt != "vlo")
-        throw ConvertError{kUsageStatus,
-                           outPlace.path + ": unknown extension (a MIDI file converts to .vlo)"};
-      MidiToSong(o, in, outPlace, err);
-    } else {
+    const unsigned inKind = KindOf(inExt);
+    const unsigned outKind = KindOf(outExt);
+    if (inKind == kSongFile && outKind != kAudioFile && outKind != kMidiFile)
+      throw ConvertError{kUsageStatus, outPlace.path +
+                                           ": unknown extension (a song converts to .wav, "
+                                           ".flac, .ogg" +
+                                           ExtraFormats() + " or .mid)"};
+    if (inKind == kMidiFile && outKind != kSongFile)
+      throw ConvertError{kUsageStatus,
+                         outPlace.path + ": unknown extension (a MIDI file converts to .vlo)"};
+    if (inKind != kSongFile && inKind != kMidiFile)
       throw ConvertError{
           kUsageStatus, in.path + ": unknown extension (the input is a song, .vlo, or MIDI, .mid)"};
+    CheckApplies(o, inKind, outKind);
+    if (inKind == kSongFile) {
+      SongToFile(o, in, outPlace, outExt);
+    } else {
+      MidiToSong(o, in, outPlace, err);
     }
     return 0;
   } catch (const ConvertError& e) {

@@ -177,10 +177,11 @@ class Files {
   // After a checked operation: a pending error stops the program.
   void Check(std::string_view place);
 
-  // The entry that `name` stands for: the exact name if it exists, else the
-  // first in byte order of the names matching it without regard to case.
-  // Empty when there is none, or when the folder cannot be searched (then
-  // `error` is set, with `why`).
+  // The entry that `name` (UTF-8) stands for: the exact name if it exists,
+  // else the first in byte order of the names matching it without regard to
+  // the case of ASCII letters (é and É differ); failing both, the same for
+  // the name in code page 437 bytes. Empty when there is none, or when the
+  // folder cannot be searched (then `error` is set, with `why`).
   struct Found {
     std::string entry;
     int error = 0;
@@ -203,6 +204,7 @@ class Files {
 
  private:
   std::string folder_;
+  Found FindSpelled(std::string_view name) const;
   Fault fault_;
   int pending_ = 0;
   std::string why_;
@@ -211,6 +213,10 @@ class Files {
 // A name the file layer accepts: a name in the folder itself, not empty, not
 // "." or "..", without "/" and without bytes below 32 (NUL included).
 bool ValidName(std::string_view name);
+
+// The same name without regard to the case of ASCII letters: a and A match,
+// é and É (two letters of their own) do not.
+bool SameLoosely(std::string_view a, std::string_view b);
 
 // Maps a system errno onto the error numbers above.
 int IoErrorFromErrno(int err, bool writing);
