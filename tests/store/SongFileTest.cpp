@@ -192,7 +192,7 @@ TEST_F(SongFileTest, StartupLoadOpensOratelWhateverItsCase) {
 TEST_F(SongFileTest, StartupLoadWithoutOratelStopsWithErrorTwo) {
   ProgramExit e = ExitOf([&] { StartupLoad(v); });
   EXPECT_EQ(e.status, 2);
-  EXPECT_EQ(e.report, "Runtime error 002 at StartupLoad.");
+  EXPECT_EQ(e.report, "Runtime error 002 at StartupLoad.\noratel.vlo is missing: delete tempo.cfg to write the demo songs again");
 }
 
 TEST_F(SongFileTest, ReadSongPromptsOnTheClearedScreen) {
@@ -339,7 +339,8 @@ TEST_F(SongFileTest, ReadSongOfABadFileSaysWhereAndKeepsTheSong) {
 TEST_F(SongFileTest, StartupLoadOfABadFileStops) {
   folder.Put("oratel.vlo", "27 100 la\r\nla 100\r\n");
   ProgramExit e = ExitOf([&] { StartupLoad(v); });
-  EXPECT_EQ(e.report, "Runtime error 106 at LoadSlots.");
+  EXPECT_EQ(e.report,
+            "Runtime error 106 at LoadSlots.\noratel.vlo: no number in line 2: delete tempo.cfg to write the demo songs again");
 }
 
 }  // namespace
