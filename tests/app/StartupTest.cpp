@@ -129,7 +129,9 @@ TEST_F(StartupTest, AMissingOrDamagedGreetingSaysTheWayOut) {
       {"27 100 la\r\n27 1x0 la\r\n", 106,
        "Runtime error 106 at LoadSlots.\noratel.vlo: no number in line 2: delete tempo.cfg to "
        "write the demo songs again"},
-      {"\xEF\xBB\xBF" "27 100 la\nla\n", 106,
+      {"\xEF\xBB\xBF"
+       "27 100 la\nla\n",
+       106,
        "Runtime error 106 at LoadSlots.\noratel.vlo: no number in line 2: delete tempo.cfg to "
        "write the demo songs again"},
   };
@@ -159,7 +161,6 @@ TEST_F(StartupTest, StartSongFoundWhateverItsCase) {
   p.Type("`xyq");
   EXPECT_EQ(Run().status, 0);
 }
-
 
 // "-" sets Tempo and InterNote to 1 for the session only: the quit writes
 // them back as the settings file gave them, and QuarterNote as held.

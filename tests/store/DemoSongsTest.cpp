@@ -210,7 +210,9 @@ TEST_F(DemoSongsTest, KeepsTheUsersSongFilesWhateverTheirCaseAndWritesTheOthers)
 // again; a song of any kind stays.
 TEST_F(DemoSongsTest, MendsAFileThatHoldsNoSong) {
   folder.Put("oratel.vlo", "27 100 la\r\nla la\r\n");
-  folder.Put("Birthday.vlo", "\xEF\xBB\xBF" "x\n");
+  folder.Put("Birthday.vlo",
+             "\xEF\xBB\xBF"
+             "x\n");
   folder.Put("Sanctiva.vlo", "27 100 mine\n28 200\n");
   MakeDummy(v);
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"Birthday.vlo", "Oratel.vlo", "Sanctiva.vlo",
