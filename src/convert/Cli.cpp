@@ -8,6 +8,7 @@
 
 #include "convert/Audio.h"
 #include "convert/ConvertError.h"
+#include "convert/HtmlWrite.h"
 #include "convert/Melody.h"
 #include "convert/MidiRead.h"
 #include "convert/MidiWrite.h"
@@ -31,6 +32,7 @@ constexpr const char* kUsage =
     "usage: varlo-convert [options] INPUT OUTPUT\n"
     "\n"
     "A Varlo song (.vlo) to audio (.wav, .flac, .ogg%s) or to MIDI (.mid), as \"@\" plays it,\n"
+    "to a web page that shows and plays it as Varlo does (.html),\n"
     "or the melody of a MIDI file (.mid) to a Varlo song (.vlo).\n"
     "\n"
     "  --loops N          a song with a restart marker plays N times in all (default 1, up to "
@@ -131,14 +133,15 @@ std::string ReadWhole(const Place& in) {
 
 void SongToFile(const Options& o, const Place& in, const Place& out, const std::string& ext) {
   const bool midi = IsMidi(ext);
-  const AudioFormat* format = midi ? nullptr : FindAudioFormat(ext);
-  if (!midi && !format) {
+  const bool html = ext == "html" || ext == "htm";
+  const AudioFormat* format = midi || html ? nullptr : FindAudioFormat(ext);
+  if (!midi && !html && !format) {
     if (IsAudioExtension(ext))
       throw ConvertError{1, out.path + ": this build of libsndfile cannot write ." + ext};
     throw ConvertError{kUsageStatus, out.path +
                                          ": unknown extension (a song converts to .wav, "
                                          ".flac, .ogg" +
-                                         ExtraFormats() + " or .mid)"};
+                                         ExtraFormats() + ", .mid or .html)"};
   }
   FilePlatform p;
   Varlo v(p);
@@ -146,15 +149,17 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
   ReadSettings(v, in.folder);
   ApplyOverrides(v, o);
   LoadSong(v, in);
-  const Timeline t = PlayTimeline(v, o.waitUnitUs, o.loops);
-  if (!midi && t.end > kMaxAudioNs)
+  // The page loops a restart marker itself: one pass up to the marker.
+  const Timeline t = PlayTimeline(v, o.waitUnitUs, html ? 1 : o.loops);
+  if (format && t.end > kMaxAudioNs)
     throw ConvertError{
         1, in.path + ": the song plays longer than 3 hours; too long for an audio file"};
   std::string bytes;
   try {
-    bytes = midi ? WriteMidi(v, KeepShortestTone(t, kShortestToneNs), StemOf(in),
-                             QuarterUs(v, o.waitUnitUs))
-                 : Encode(InSamples(t), *format);
+    bytes = html   ? WriteHtml(v, t)
+            : midi ? WriteMidi(v, KeepShortestTone(t, kShortestToneNs), StemOf(in),
+                               QuarterUs(v, o.waitUnitUs))
+                   : Encode(InSamples(t), *format);
   } catch (ConvertError& e) {
     e.message = in.path + ": " + e.message;
     throw;
