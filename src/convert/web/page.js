@@ -9,6 +9,8 @@
   const LEVEL = 0.25; // the speaker's level, -12 dBFS
   const RAMP = 0.001; // raised-cosine start and stop of every tone, in s
   const LOWPASS_HZ = 7000; // a small speaker's treble roll-off, one pole
+  const HARMONICS_HZ = 12000; // where the synthesiser's edges and low-pass leave little
+  const SYNTH_RATE = 48000; // the synthesiser's samples, in which its edges fall
   const AHEAD = 2; // s of sound scheduled ahead of the clock (more than a hidden tab's timer)
   const START_DELAY = 0.05; // s from the press to the first tone
 
@@ -81,22 +83,30 @@
     rowBox.style.transform = 'scale(' + w / naturalW + ',' + h / naturalH + ')';
   }
 
-  // The voice: a band-limited square (its odd harmonics, amplitude 1 as the
-  // synthesiser's), each tone with its own envelope, then the level and the
-  // low-pass of the speaker.
+  // The voice: a square of amplitude 1 as the synthesiser's, made of its odd
+  // harmonics up to HARMONICS_HZ, each tone with its own envelope, then the
+  // level and the low-pass of the speaker. A phrase's harmonics stop below
+  // its highest pitch's limit, so that the browser never switches tables
+  // within it when it retunes.
   function voice(ctx) {
-    const n = 2048;
-    const real = new Float32Array(n);
-    const imag = new Float32Array(n);
-    for (let k = 1; k < n; k += 2) imag[k] = 4 / (Math.PI * k);
-    const wave = ctx.createPeriodicWave(real, imag, { disableNormalization: true });
     const level = ctx.createGain();
     level.gain.value = LEVEL;
     const a = 1 - Math.exp((-2 * Math.PI * LOWPASS_HZ) / ctx.sampleRate);
     const lowpass = ctx.createIIRFilter([a], [1, a - 1]);
     level.connect(lowpass);
     lowpass.connect(ctx.destination);
-    return { ctx, wave, level, lowpass, oscillators: new Set() };
+    return { ctx, waves: new Map(), level, lowpass, oscillators: new Set() };
+  }
+
+  function squareUpTo(v, hz) {
+    const n = Math.max(2, Math.floor(HARMONICS_HZ / hz) + 1);
+    if (!v.waves.has(n)) {
+      const real = new Float32Array(n);
+      const imag = new Float32Array(n);
+      for (let k = 1; k < n; k += 2) imag[k] = 4 / (Math.PI * k);
+      v.waves.set(n, v.ctx.createPeriodicWave(real, imag, { disableNormalization: true }));
+    }
+    return v.waves.get(n);
   }
 
   // The envelope from ramp position r0 to r1 (0 closed, 1 open), one point
@@ -123,12 +133,13 @@
         const closed = p && !p.open && t >= p.closedAt + RAMP;
         if (closed) out.push(p);
         if (!p || closed) {
-          p = { on: t, hz, open: true, gates: [[t, true]], retunes: [] };
+          p = { on: t, hz, top: hz, open: true, gates: [[t, true]], retunes: [] };
           continue;
         }
         if (!p.open) p.gates.push([t, true]);
         p.open = true;
         p.retunes.push([t, hz]);
+        p.top = Math.max(p.top, hz);
       } else if (p && p.open) {
         p.open = false;
         p.closedAt = t;
@@ -141,34 +152,39 @@
   const passPhrases = phrases();
 
   // The times at which a phrase's frequency changes: each retune waits for
-  // the next edge of the square sounding; a later retune before that edge
-  // replaces it.
+  // the next edge of the square sounding, and a later one before that edge
+  // replaces it. The edges are counted as the synthesiser counts them, in
+  // samples at 48 kHz, the half period added at each edge and one taken away
+  // per sample, so that an edge falling on a retune's own sample goes the
+  // same way as in the WAV file.
   function edges(p) {
     const out = [];
-    let base = p.on;
-    let half = 1 / (2 * p.hz);
-    let pending = null;
-    for (const [t, hz] of p.retunes) {
-      if (pending && t < pending[0]) {
-        pending[1] = hz;
-        continue;
+    const sampleOf = (t) => Math.round(t * SYNTH_RATE);
+    let half = SYNTH_RATE / (2 * p.hz);
+    let toEdge = half;
+    let pending = 0;
+    let next = 0;
+    for (let n = sampleOf(p.on); next < p.retunes.length || pending; n++) {
+      while (next < p.retunes.length && sampleOf(p.retunes[next][0]) <= n) {
+        pending = p.retunes[next++][1];
       }
-      if (pending) {
-        out.push(pending);
-        base = pending[0];
-        half = 1 / (2 * pending[1]);
+      while (toEdge < 1) {
+        if (pending) {
+          out.push([(n + toEdge) / SYNTH_RATE, pending]);
+          half = SYNTH_RATE / (2 * pending);
+          pending = 0;
+        }
+        toEdge += half;
       }
-      const k = Math.max(1, Math.ceil((t - base) / half - 1e-9));
-      pending = [base + k * half, hz];
+      toEdge -= 1;
     }
-    if (pending) out.push(pending);
     return out;
   }
 
   function schedulePhrase(v, p, at) {
     const { ctx } = v;
     const osc = ctx.createOscillator();
-    osc.setPeriodicWave(v.wave);
+    osc.setPeriodicWave(squareUpTo(v, p.top));
     osc.frequency.value = p.hz;
     for (const [t, hz] of edges(p)) osc.frequency.setValueAtTime(hz, at + t);
     const env = ctx.createGain();
