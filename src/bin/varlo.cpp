@@ -13,14 +13,15 @@
 #include "platform/real/RealPlatform.h"
 
 int main(int argc, char** argv) {
-  if (auto status = varlo::RunCommandLine(argc, argv, stdout)) return *status;
+  const varlo::CommandLine line = varlo::ReadCommandLine(argc, argv, stdout, stderr);
+  if (line.status) return *line.status;
   // A file that outgrows a size limit is a failed write, not a killed program.
   std::signal(SIGXFSZ, SIG_IGN);
   varlo::RealPlatform platform;
   varlo::Varlo v(platform);
   varlo::ProgramExit exit;
   try {
-    varlo::RunVarlo(v);
+    varlo::RunVarlo(v, line.song);
   } catch (varlo::ProgramExit& e) {
     exit = std::move(e);
   } catch (const std::exception& e) {

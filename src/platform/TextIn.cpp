@@ -1,12 +1,9 @@
 // Reading: the integer, text and skip-line reads of the text files.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/FileReasons.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 
@@ -89,30 +86,7 @@ void TextIn::Open(std::string_view name) {
   pos_ = 0;
   base_ = 0;
   ended_ = false;
-  if (files_.Pending()) return;
-  if (int f = files_.Inject(Files::Op::Open, name)) return files_.SetPending(f);
-  if (!ValidName(name)) return files_.SetPending(name.empty() ? kFileNotFound : kPathNotFound);
-  Files::Found found = files_.Find(name);
-  if (found.error) return files_.SetPending(found.error, found.why);
-  // Only here is a file missing: error 2 means that and nothing else.
-  if (found.entry.empty()) return files_.SetPending(kFileNotFound);
-  const std::string path = files_.PathOf(found.entry);
-  // Non-blocking, so that a FIFO of that name cannot hang the open.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    int err = errno;
-    struct stat link;
-    if (err == ENOENT && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-      return files_.SetPending(kPathNotFound,
-                               found.entry + " is a link to a file that does not exist");
-    return files_.SetPending(IoErrorFromErrno(err, false), WhyFailed(found.entry, err, false));
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return files_.SetPending(kAccessDenied, WhyNotAFile(found.entry, st.st_mode));
-  }
-  fd_ = fd;
+  fd_ = files_.OpenToRead(name);
 }
 
 bool TextIn::Fill() {

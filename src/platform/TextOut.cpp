@@ -39,7 +39,7 @@ int OpenTemporary(const std::string& folder, mode_t mode, std::string& path) {
     }
     path = folder + "/.varlo-";
     for (unsigned char r : random) path += kChars[r % (sizeof kChars - 1)];
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -71,7 +71,7 @@ void TextOut::Abandon() {
   buf_.clear();
 }
 
-void TextOut::Create(std::string_view name) {
+void TextOut::Create(std::string_view name, NameMatch match) {
   Abandon();
   if (files_.Pending()) return;
   name_ = std::string(name);
@@ -79,7 +79,7 @@ void TextOut::Create(std::string_view name) {
   variantPath_.clear();
   if (int f = files_.Inject(Files::Op::Create, name)) return files_.SetPending(f);
   if (!ValidName(name)) return files_.SetPending(kPathNotFound);
-  Files::Found found = files_.Find(name);
+  Files::Found found = match == NameMatch::kExact ? files_.FindExact(name) : files_.Find(name);
   if (found.error) return files_.SetPending(found.error, found.why);
   if (found.entry.empty()) {
     targetPath_ = files_.PathOf(name);

@@ -14,13 +14,9 @@ namespace {
 // read into.
 constexpr int16_t kLoadCap = kSlots;
 
-// What reading was doing when it failed.
-enum class Field { kNote, kDuration, kRestOfLine, kClose };
-
 struct ReadFailure {
   int error;
-  int slot;
-  Field field;
+  uint64_t at;  // the bytes read when it failed
 };
 
 // The song a load builds before it is taken into the store.
@@ -35,18 +31,18 @@ std::optional<ReadFailure> ReadSlots(Files& files, TextIn& file, LoadedSong& out
   for (;;) {
     SongSlot& slot = out.Song[n];
     slot.Note = file.ReadInt();
-    if (int e = files.TakeIoError()) return ReadFailure{e, n, Field::kNote};
+    if (int e = files.TakeIoError()) return ReadFailure{e, file.Consumed()};
     slot.Duration = file.ReadInt();
-    if (int e = files.TakeIoError()) return ReadFailure{e, n, Field::kDuration};
+    if (int e = files.TakeIoError()) return ReadFailure{e, file.Consumed()};
     slot.Syllable = file.ReadText(SyllableText::kMax);
     file.SkipLine();
     ++n;
     bool ended = file.Eof();
-    if (int e = files.TakeIoError()) return ReadFailure{e, n - 1, Field::kRestOfLine};
+    if (int e = files.TakeIoError()) return ReadFailure{e, file.Consumed()};
     if (ended || n == kLoadCap) break;
   }
   file.Close();
-  if (int e = files.TakeIoError()) return ReadFailure{e, n - 1, Field::kClose};
+  if (int e = files.TakeIoError()) return ReadFailure{e, file.Consumed()};
   out.count = n;
   return std::nullopt;
 }
@@ -74,37 +70,16 @@ int CountLineEnds(TextIn& in) {
   }
 }
 
-// The line of the file where `failure` stood. The reader does not count
-// lines, so the file is read again by the same rules up to the token that
-// failed, and the line ends after it are taken from those of the whole file.
+// The line of the file where `failure` stood: the line of the bad token, or
+// the line after the last one for a read that broke off.
 int FailureLine(Files& files, std::string_view name, const ReadFailure& failure) {
+  if (failure.error == kInvalidNumber)
+    return static_cast<int>(TokenEndingAt(files, name, failure.at).line);
   TextIn whole(files);
   whole.Open(name);
   const int total = CountLineEnds(whole);
   files.TakeIoError();
-  if (failure.error != kInvalidNumber) return total + 1;  // where the reading stopped
-
-  TextIn again(files);
-  again.Open(name);
-  for (int n = 1; n < failure.slot; ++n) {
-    again.ReadInt();
-    again.ReadInt();
-    again.ReadText(SyllableText::kMax);
-    again.SkipLine();
-  }
-  if (failure.field == Field::kDuration) again.ReadInt();
-  // Past the blanks and line ends before the token, and into the token.
-  while (!again.Eof()) {
-    std::string b = again.ReadText(1);
-    if (b.empty()) {
-      again.SkipLine();
-    } else if (static_cast<uint8_t>(b[0]) > 32) {
-      break;
-    }
-  }
-  const int after = CountLineEnds(again);
-  files.TakeIoError();
-  return std::max(1, total - after + 1);
+  return total + 1;
 }
 
 }  // namespace
