@@ -228,24 +228,6 @@ describe('the stave screen of each demo', () => {
       const shownNow = await firstScreen;
       assert.deepEqual(shownNow, written(still, marker.row, marker.text + first.syllable));
 
-      // White on blue: a blank cell, a block of the clef, the marker's left
-      // half block (white left, blue right).
-      const box = await w.page.$eval('#screen', (s) => s.getBoundingClientRect().toJSON());
-      const png = decodePng(await w.page.screenshot());
-      const cell = (col, row, dx = 0.5, dy = 0.5) =>
-        png.at(box.x + ((col - 1 + dx) * box.width) / COLS, box.y + ((row - 1 + dy) * box.height) / 25);
-      const near = (rgb, want) => rgb.every((v, i) => Math.abs(v - want[i]) <= 24);
-      const blue = [0, 0, 0xaa];
-      const white = [0xff, 0xff, 0xff];
-      const left = 25 + marker.text.indexOf(BASE) + 1;
-      const cases = [
-        ['a blank cell', cell(70, 13), blue],
-        ['a block of the clef', cell(7, 1), white],
-        ['the left half of the marker', cell(left, marker.row, 0.25), white],
-        ['the right half of the marker', cell(left, marker.row, 0.8), blue],
-      ];
-      for (const [what, rgb, want] of cases) assert.ok(near(rgb, want), `${what}: ${rgb}`);
-
       await w.page.click('#play');
       assert.equal(await w.button(), 'Play');
       assert.deepEqual(await w.rows(), still);
@@ -292,6 +274,33 @@ describe('the screen while playing', () => {
       await w.close();
     });
   }
+
+  test('white on blue, the marker drawn in its cells', { timeout: 60000 }, async (t) => {
+    const w = await open(page(song('held.vlo', ['36 9000 held'])));
+    const shown = w.nextScreen(staveOf('held.vlo'));
+    await w.page.click('#play');
+    if (await silent(t, w, shown)) return;
+    await shown;
+    const marker = markers.get(36);
+    // A blank cell, a block of the clef, the marker's left half block
+    // (white on its left, blue on its right).
+    const box = await w.page.$eval('#screen', (s) => s.getBoundingClientRect().toJSON());
+    const png = decodePng(await w.page.screenshot());
+    const cell = (col, row, dx = 0.5, dy = 0.5) =>
+      png.at(box.x + ((col - 1 + dx) * box.width) / COLS, box.y + ((row - 1 + dy) * box.height) / 25);
+    const near = (rgb, want) => rgb.every((v, i) => Math.abs(v - want[i]) <= 24);
+    const blue = [0, 0, 0xaa];
+    const white = [0xff, 0xff, 0xff];
+    const left = 25 + marker.text.indexOf(BASE) + 1;
+    const cases = [
+      ['a blank cell', cell(70, 13), blue],
+      ['a block of the clef', cell(7, 1), white],
+      ['the left half of the marker', cell(left, marker.row, 0.25), white],
+      ['the right half of the marker', cell(left, marker.row, 0.8), blue],
+    ];
+    for (const [what, rgb, want] of cases) assert.ok(near(rgb, want), `${what}: ${rgb}`);
+    await w.close();
+  });
 
   test('a song with a name to escape keeps it as text', { timeout: 60000 }, async () => {
     const name = 'a<b>&amp;.vlo';
