@@ -677,8 +677,6 @@ TEST(RealPlatform, ACrashWhileStartingGivesTheTerminalBack) {
       return 0;
     });
     ASSERT_TRUE(child.Started());
-    termios before{};
-    ASSERT_EQ(tcgetattr(child.Master(), &before), 0);
     usleep(static_cast<useconds_t>((run * 137) % 6000));  // spread over the set-up
     kill(child.Pid(), run % 2 == 0 ? SIGSEGV : SIGABRT);
     std::string all = child.Rest();
@@ -686,7 +684,7 @@ TEST(RealPlatform, ACrashWhileStartingGivesTheTerminalBack) {
     EXPECT_TRUE(status == 1000 + SIGSEGV || status == 1000 + SIGABRT) << status;
     termios after{};
     ASSERT_EQ(tcgetattr(child.Master(), &after), 0);
-    EXPECT_EQ(after.c_lflag & (ECHO | ICANON), before.c_lflag & (ECHO | ICANON));
+    EXPECT_EQ(after.c_lflag & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
     const std::size_t on = all.rfind("\x1b[?1049h");
     if (on != std::string::npos) {
       EXPECT_NE(all.find("\x1b[?1049l", on), std::string::npos) << "screen not given back";
