@@ -68,6 +68,10 @@ TEST_F(ConvertTest, BusyMidiBecomesOneVoiceOf499Lines) {
   for (char c : song) lines += c == '\n';
   EXPECT_EQ(lines, 499u);
   EXPECT_EQ(err, "varlo-convert: " + dir.path() +
+                     "/busy.mid: the melody taken from track 3, channel 1: the highest of the "
+                     "parts that play through the piece; --list shows every part, --track and --channel take another\n"
+                     "varlo-convert: " +
+                     dir.path() +
                      "/busy.mid: 3 notes under a higher one (chords, overlaps) left out or cut: "
                      "one voice kept\n"
                      "varlo-convert: " +
