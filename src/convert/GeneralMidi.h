@@ -8,6 +8,8 @@ namespace varlo::convert {
 // The name of program 0..127 ("Acoustic Grand Piano"); empty for any other.
 std::string_view ProgramName(int program);
 // Programs 32 to 39: the basses.
-inline bool IsBassProgram(int program) { return program >= 32 && program <= 39; }
+inline bool IsBassProgram(int program) {
+  return program >= 32 && program <= 39;
+}
 
 }  // namespace varlo::convert

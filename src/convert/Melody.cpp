@@ -16,8 +16,12 @@ namespace {
 constexpr int kDrums = 9;  // channel 10
 
 // A leading "/" (a new line) or "\\" (a new page) of a karaoke syllable.
-bool IsLineMark(char c) { return c == '/' || c == '\\'; }
-bool IsBreak(char c) { return c == ' ' || c == '-'; }
+bool IsLineMark(char c) {
+  return c == '/' || c == '\\';
+}
+bool IsBreak(char c) {
+  return c == ' ' || c == '-';
+}
 
 // `next` after the syllables already on a note: as they are, with a blank
 // only where a line mark parts two words that nothing else parts.
@@ -51,7 +55,8 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
   const PartChoice choice = FindParts(file, track, channel);
   if (choice.melody < 0) {
     if (!file.cut.empty())
-      throw ConvertError{1, path + ": damaged MIDI file: " + file.cut + ", and no whole track holds notes"};
+      throw ConvertError{
+          1, path + ": damaged MIDI file: " + file.cut + ", and no whole track holds notes"};
     std::string where = track > 0 ? " in track " + std::to_string(track) : "";
     std::string which = channel > 0 ? " on channel " + std::to_string(channel)
                                     : " (other than drums on channel 10)";

@@ -136,8 +136,8 @@ std::string_view Unwrapped(std::string_view bytes, const std::string& path) {
   while (r.Left() >= 8) {
     const std::string_view id = r.Bytes(4);
     const uint32_t le = r.U32();
-    const uint32_t length = ((le & 0xFF) << 24) | ((le & 0xFF00) << 8) | ((le >> 8) & 0xFF00) |
-                            (le >> 24);
+    const uint32_t length =
+        ((le & 0xFF) << 24) | ((le & 0xFF00) << 8) | ((le >> 8) & 0xFF00) | (le >> 24);
     const std::string_view chunk = r.Bytes(std::min<std::size_t>(length, r.Left()));
     if (id == "data") return chunk;
     if (length % 2 && r.Left() > 0) r.U8();  // RIFF pads chunks to an even length

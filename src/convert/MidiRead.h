@@ -18,8 +18,8 @@ struct MidiEvent {
   enum Kind : uint8_t { kNoteOn, kNoteOff, kTempo, kLyric, kText, kMarker, kEnd, kProgram, kName };
   uint64_t tick = 0;
   Kind kind = kNoteOn;
-  uint8_t channel = 0;  // 0 to 15
-  uint8_t key = 0;      // the program of kProgram
+  uint8_t channel = 0;   // 0 to 15
+  uint8_t key = 0;       // the program of kProgram
   uint32_t tempoUs = 0;  // per quarter note
   std::string text;
 };

@@ -12,8 +12,9 @@ std::string ListParts(const PartChoice& c) {
   char line[160];
   for (const Part& p : c.parts) {
     const std::string range = KeyName(p.low) + "-" + KeyName(p.high);
-    const std::string instrument =
-        p.drums ? "Drums" : p.program < 0 ? "-" : std::string(ProgramName(p.program));
+    const std::string instrument = p.drums         ? "Drums"
+                                   : p.program < 0 ? "-"
+                                                   : std::string(ProgramName(p.program));
     std::snprintf(line, sizeof line, "%5d %7d %5d %-9s %6d %-10s %-24s ", p.track, p.channel,
                   p.notes, range.c_str(), p.lyrics, p.look.empty() ? "-" : p.look.c_str(),
                   instrument.c_str());

@@ -42,8 +42,18 @@ bool NamedMelody(const std::string& name) {
   return NamedAs(name, {"melod", "lead", "vocal", "voice", "solo", "sing", "tune", "theme"});
 }
 
+// Runs of characters other than blanks.
+int Words(std::string_view text) {
+  int n = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    n += text[i] != ' ' && (i == 0 || text[i - 1] == ' ');
+  return n;
+}
+
 // Pads, effects and noises colour a piece; nobody hums them.
-bool Colour(int program) { return (program >= 88 && program <= 103) || program >= 119; }
+bool Colour(int program) {
+  return (program >= 88 && program <= 103) || program >= 119;
+}
 
 int CountOnOnsets(const std::vector<Syllable>& syllables, const std::vector<Played>& notes,
                   uint64_t tolerance) {
@@ -52,8 +62,8 @@ int CountOnOnsets(const std::vector<Syllable>& syllables, const std::vector<Play
   std::sort(onsets.begin(), onsets.end());
   int n = 0;
   for (const Syllable& s : syllables) {
-    auto it = std::lower_bound(onsets.begin(), onsets.end(),
-                               s.tick > tolerance ? s.tick - tolerance : 0);
+    auto it =
+        std::lower_bound(onsets.begin(), onsets.end(), s.tick > tolerance ? s.tick - tolerance : 0);
     n += it != onsets.end() && *it <= s.tick + tolerance;
   }
   return n;
@@ -149,7 +159,9 @@ std::vector<Played> PairNotes(const MidiTrack& t, int channel, uint64_t end) {
   return notes;
 }
 
-uint64_t OnsetTolerance(const MidiFile& f) { return (f.division & 0x8000) ? 0 : f.division / 16; }
+uint64_t OnsetTolerance(const MidiFile& f) {
+  return (f.division & 0x8000) ? 0 : f.division / 16;
+}
 
 bool HasNotes(const MidiTrack& t) {
   return std::any_of(t.events.begin(), t.events.end(),
@@ -184,9 +196,10 @@ std::vector<Syllable> Syllables(const MidiFile& file) {
       const Syllable s{e.tick, static_cast<int>(i) + 1, e.text};
       if (e.kind == MidiEvent::kLyric) lyrics.push_back(s);
       // Titles, credits and the "@" headers of karaoke files come before
-      // the music; they are not sung.
+      // the music or with its first note; they are not sung.
+      const bool opening = e.tick <= firstNote + tolerance;
       if (e.kind == MidiEvent::kText && !e.text.starts_with("@") &&
-          e.tick + tolerance >= firstNote)
+          e.tick + tolerance >= firstNote && !(opening && Words(e.text) > 1))
         texts.push_back(s);
     }
   return lyrics.empty() ? texts : lyrics;
@@ -208,11 +221,11 @@ PartChoice FindParts(const MidiFile& file, int track, int channel) {
   double longestOfAll = 0;
   for (const Part& p : c.parts) longestOfAll = std::max(longestOfAll, p.drums ? 0 : p.soundingUs);
   for (Part& p : c.parts)
-    p.look = p.drums                                 ? "drums"
-             : p.bass                                ? "bass"
-             : p.chordShare > kChordal               ? "chords"
+    p.look = p.drums                                  ? "drums"
+             : p.bass                                 ? "bass"
+             : p.chordShare > kChordal                ? "chords"
              : p.soundingUs < kThrough * longestOfAll ? "short"
-                                                     : "";
+                                                      : "";
   std::vector<const Part*> among;
   for (const Part& p : c.parts)
     if ((track == 0 || p.track == track) && (channel == 0 || p.channel == channel) &&
@@ -228,9 +241,9 @@ PartChoice FindParts(const MidiFile& file, int track, int channel) {
   if (among.size() == 1) return pick(among.front(), "the only part");
 
   const int mostLyrics =
-      (*std::max_element(among.begin(), among.end(),
-                         [](const Part* a, const Part* b) { return a->lyrics < b->lyrics; }))
-          ->lyrics;
+      (*std::max_element(among.begin(), among.end(), [](const Part* a, const Part* b) {
+        return a->lyrics < b->lyrics;
+      }))->lyrics;
   std::string why;
   if (mostLyrics >= kSung) {
     Prefer(among, [&](const Part& p) { return p.lyrics == mostLyrics; });
@@ -240,7 +253,8 @@ PartChoice FindParts(const MidiFile& file, int track, int channel) {
   double longest = 0;
   for (const Part* p : among) longest = std::max(longest, p->soundingUs);
   const std::size_t before = among.size();
-  Prefer(among, [&](const Part& p) { return NamedMelody(p.name) && p.soundingUs >= 0.1 * longest; });
+  Prefer(among,
+         [&](const Part& p) { return NamedMelody(p.name) && p.soundingUs >= 0.1 * longest; });
   if (among.size() < before) why += "named as the tune, then ";
   // A bass goes first, as long as another part plays a fair share of the
   // time; pads and chords then, so that the longest left is a line.

@@ -30,8 +30,8 @@ TempoMap TempoOf(const MidiFile& file, const MidiTrack& t);
 uint64_t OnsetTolerance(const MidiFile& file);
 
 struct Part {
-  int track = 0;    // from 1
-  int channel = 0;  // from 1
+  int track = 0;     // from 1
+  int channel = 0;   // from 1
   std::string name;  // the track's name, as in the file
   int program = -1;  // General MIDI, -1 when never set
   int notes = 0;
@@ -54,7 +54,8 @@ struct PartChoice {
 };
 
 // The syllables of a file: lyric events of every track, or, when there are
-// none, the text events from the first note on that are not "@" headers.
+// none, the text events from the first note on that are not "@" headers nor,
+// at the first note, more than one word (a title or a credit).
 struct Syllable {
   uint64_t tick;
   int track;  // from 1

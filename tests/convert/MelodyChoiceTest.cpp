@@ -37,8 +37,8 @@ TEST_F(ConvertTest, TheTuneIsTakenOverTheBassBeforeIt) {
                 "every part, --track and --channel take another");
 
   // The bass when asked for, by its track or its channel.
-  for (const std::vector<std::string>& pick : {std::vector<std::string>{"--track", "1"},
-                                               std::vector<std::string>{"--channel", "1"}}) {
+  for (const std::vector<std::string>& pick :
+       {std::vector<std::string>{"--track", "1"}, std::vector<std::string>{"--channel", "1"}}) {
     std::vector<std::string> args = pick;
     args.insert(args.end(), {"two.mid", "bass.vlo"});
     ASSERT_EQ(Convert(args), 0) << err;
