@@ -10,12 +10,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/Cp437.h"
 #include "platform/FileReasons.h"
 #include "platform/ProgramExit.h"
 
 namespace varlo {
-
-namespace {
 
 bool SameLoosely(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -24,8 +23,6 @@ bool SameLoosely(std::string_view a, std::string_view b) {
     if (fold(a[i]) != fold(b[i])) return false;
   return true;
 }
-
-}  // namespace
 
 bool ValidName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -80,6 +77,9 @@ std::string WhyFailed(std::string_view entry, int err, bool writing) {
     case ENOSPC:
       cause = "the disk is full";
       break;
+    case EFBIG:
+      cause = "the file is too large for its size limit";
+      break;
     case ELOOP:
       cause = "a loop of links";
       break;
@@ -105,6 +105,16 @@ Files::Found Files::FindExact(std::string_view name) const {
 }
 
 Files::Found Files::Find(std::string_view name) const {
+  Found found = FindSpelled(name);
+  if (!found.entry.empty() || found.error) return found;
+  // A name in UTF-8 also finds a file named in code page 437 bytes, as the
+  // PC wrote it.
+  std::optional<std::string> cp437 = Utf8NameToCp437(name);
+  if (cp437 && *cp437 != name) return FindSpelled(*cp437);
+  return found;
+}
+
+Files::Found Files::FindSpelled(std::string_view name) const {
   // The exact name first: it needs no listing, so a folder that cannot be
   // listed still gives its files by their own names.
   Found found = FindExact(name);
