@@ -59,10 +59,10 @@ TEST_F(ConvertTest, ListShowsEveryPartAndWritesNothing) {
   EXPECT_EQ(dir.Names(), before);
   EXPECT_EQ(Convert({"--list", "Birthday.vlo"}), 64);
   EXPECT_EQ(err, "varlo-convert: --list takes one MIDI file (see varlo-convert --help)\n");
-  EXPECT_EQ(Convert({"--list", "--tempo", "3", "two.mid"}), 64);
+  EXPECT_EQ(Convert({"--list", "--track", "3", "two.mid"}), 64);
   EXPECT_EQ(err,
-            "varlo-convert: --tempo does not apply to --list on a MIDI file: it applies to a "
-            "song (.vlo) or a MIDI file converted to audio, MIDI or a song\n");
+            "varlo-convert: --track does not apply to --list on a MIDI file: it applies to a "
+            "MIDI file converted to a song\n");
 }
 
 }  // namespace
