@@ -12,6 +12,7 @@
   const HARMONICS_HZ = 12000; // where the synthesiser's edges and low-pass leave little
   const SYNTH_RATE = 48000; // the synthesiser's samples, in which its edges fall
   const AHEAD = 2; // s of sound scheduled ahead of the clock (more than a hidden tab's timer)
+  const MAX_AHEAD = 2000; // tones scheduled and not yet ended, at most (past one pass)
   const START_DELAY = 0.05; // s from the press to the first tone
 
   const period = song.end / 1e9;
@@ -229,7 +230,13 @@
   function scheduleAhead() {
     const s = playing;
     if (!s) return;
-    while (s.passes === 0 || (loops && s.start + s.passes * period < ctx.currentTime + AHEAD)) {
+    // A loop of very short passes is held to a bounded number of tones ahead.
+    while (
+      s.passes === 0 ||
+      (loops &&
+        s.start + s.passes * period < ctx.currentTime + AHEAD &&
+        s.voice.oscillators.size < MAX_AHEAD)
+    ) {
       schedulePass(s.voice, s.start + s.passes * period);
       s.passes++;
     }
