@@ -8,13 +8,18 @@
 
 #include "convert/Audio.h"
 #include "convert/ConvertError.h"
+#include "convert/GridRead.h"
 #include "convert/Melody.h"
+#include "convert/MidiGrid.h"
 #include "convert/MidiRead.h"
 #include "convert/MidiWrite.h"
+#include "convert/MusicXml.h"
 #include "convert/Options.h"
 #include "convert/Place.h"
+#include "convert/Score.h"
 #include "convert/SongBuild.h"
 #include "convert/SongInput.h"
+#include "convert/Text.h"
 #include "convert/Timeline.h"
 #include "core/PitchTable.h"
 #include "store/SongFile.h"
@@ -30,14 +35,21 @@ namespace {
 constexpr const char* kUsage =
     "usage: varlo-convert [options] INPUT OUTPUT\n"
     "\n"
-    "A Varlo song (.vlo) to audio (.wav, .flac, .ogg%s) or to MIDI (.mid), as \"@\" plays it,\n"
-    "or the melody of a MIDI file (.mid) to a Varlo song (.vlo).\n"
+    "A Varlo song (.vlo) to audio (.wav, .flac, .ogg%s) as \"@\" plays it, to MIDI (.mid)\n"
+    "or to a score (.musicxml); or the melody of a MIDI file (.mid) to a Varlo song (.vlo).\n"
     "\n"
     "  --loops N          a song with a restart marker plays N times in all (default 1, up to "
     "100)\n"
     "  --tempo N          Tempo instead of the one in tempo.cfg (default 30)\n"
     "  --gap N            InterNote instead of the one in tempo.cfg (default 100)\n"
     "  --wait-unit-us US  the length of one Wait unit (default VARLO_WAIT_UNIT_US, else 33.333)\n"
+    "  --quarter N        MIDI, score: the Duration of a quarter note (default QuarterNote)\n"
+    "  --time N/D         MIDI, score: the time signature (default 4/4)\n"
+    "  --key K            MIDI, score: the key, such as F, Bb, F# or Em (default none)\n"
+    "  --pickup D         MIDI, score: the Duration of an opening incomplete bar\n"
+    "  --timing exact     MIDI: as the speaker plays it, for sequencers (default grid: the\n"
+    "                     notes on the beat grid, for score editors)\n"
+    "  --title TEXT       the title of a MIDI, score or audio file (default the song's name)\n"
     "  --track N          MIDI to song: the track to read (default the first with notes)\n"
     "  --channel N        MIDI to song: the channel, 1 to 16 (default the first with notes,\n"
     "                     never the drums on channel 10)\n"
@@ -80,6 +92,7 @@ bool IsMidi(const std::string& ext) {
 void ApplyOverrides(Varlo& v, const Options& o) {
   if (o.tempo) v.Tempo = static_cast<int16_t>(*o.tempo);
   if (o.gap) v.InterNote = static_cast<int16_t>(*o.gap);
+  if (o.quarter) v.QuarterNote = static_cast<int16_t>(*o.quarter);
 }
 
 // Through the file layer: a temporary file renamed over the old one only
@@ -129,16 +142,43 @@ std::string ReadWhole(const Place& in) {
   return bytes;
 }
 
-void SongToFile(const Options& o, const Place& in, const Place& out, const std::string& ext) {
+std::string TitleOf(const Options& o, const Place& in) {
+  if (o.title) return *o.title;
+  const std::string stem = StemOf(in);
+  return IsUtf8(stem) ? stem : Cp437ToUtf8(stem);
+}
+
+Score ScoreFor(const Varlo& v, const Timeline& t, const Options& o, const std::string& title) {
+  ScoreOptions so;
+  so.quarter = QuarterOf(v, 0);
+  so.time = o.time.value_or(TimeSignature{});
+  so.key = o.key;
+  so.pickup = o.pickup.value_or(0);
+  so.title = title;
+  // A pickup is less than a bar: beats x 4 / beatType quarter notes.
+  if (static_cast<int64_t>(so.pickup) * so.time.beatType >=
+      static_cast<int64_t>(so.time.beats) * 4 * so.quarter)
+    throw ConvertError{kUsageStatus,
+                       "--pickup " + std::to_string(so.pickup) + " is a bar or more (a bar of " +
+                           std::to_string(so.time.beats) + "/" + std::to_string(so.time.beatType) +
+                           " is " +
+                           std::to_string(so.time.beats * 4 * so.quarter / so.time.beatType) +
+                           " at a quarter note of " + std::to_string(so.quarter) + ")"};
+  return ScoreOf(v, t, so, o.waitUnitUs);
+}
+
+void SongToFile(const Options& o, const Place& in, const Place& out, const std::string& ext,
+                std::ostream& err) {
   const bool midi = IsMidi(ext);
-  const AudioFormat* format = midi ? nullptr : FindAudioFormat(ext);
-  if (!midi && !format) {
+  const bool score = ext == "musicxml";
+  const AudioFormat* format = midi || score ? nullptr : FindAudioFormat(ext);
+  if (!midi && !score && !format) {
     if (IsAudioExtension(ext))
       throw ConvertError{1, out.path + ": this build of libsndfile cannot write ." + ext};
     throw ConvertError{kUsageStatus, out.path +
                                          ": unknown extension (a song converts to .wav, "
                                          ".flac, .ogg" +
-                                         ExtraFormats() + " or .mid)"};
+                                         ExtraFormats() + ", .mid or .musicxml)"};
   }
   FilePlatform p;
   Varlo v(p);
@@ -146,20 +186,34 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
   ReadSettings(v, in.folder);
   ApplyOverrides(v, o);
   LoadSong(v, in);
-  const Timeline t = PlayTimeline(v, o.waitUnitUs, o.loops);
-  if (!midi && t.end > kMaxAudioNs)
+  // A score writes the song once, its restart marker as a repeat sign.
+  const Timeline t = PlayTimeline(v, o.waitUnitUs, score ? 1 : o.loops);
+  if (format && t.end > kMaxAudioNs)
     throw ConvertError{
         1, in.path + ": the song plays longer than 3 hours; too long for an audio file"};
+  const std::string title = TitleOf(o, in);
   std::string bytes;
+  std::vector<std::string> notices;
   try {
-    bytes = midi ? WriteMidi(v, KeepShortestTone(t, kShortestToneNs), StemOf(in),
-                             QuarterUs(v, o.waitUnitUs))
-                 : Encode(InSamples(t), *format);
+    if (midi && o.exactTiming) {
+      bytes = WriteMidi(v, KeepShortestTone(t, kShortestToneNs), title, QuarterUs(v, o.waitUnitUs));
+    } else if (midi) {
+      GridMidi grid = WriteGridMidi(ScoreFor(v, t, o, title));
+      bytes = std::move(grid.bytes);
+      notices = std::move(grid.notices);
+    } else if (score) {
+      MusicXml xml = WriteMusicXml(ScoreFor(v, t, o, title));
+      bytes = std::move(xml.bytes);
+      notices = std::move(xml.notices);
+    } else {
+      bytes = Encode(InSamples(t), *format, title);
+    }
   } catch (ConvertError& e) {
     e.message = in.path + ": " + e.message;
     throw;
   }
   WriteOutput(out, bytes);
+  for (const std::string& n : notices) err << "varlo-convert: " << out.path << ": " << n << "\n";
 }
 
 void MidiToSong(const Options& o, const Place& in, const Place& out, std::ostream& err) {
@@ -169,8 +223,13 @@ void MidiToSong(const Options& o, const Place& in, const Place& out, std::ostrea
   Varlo v(p);
   ReadSettings(v, out.folder);
   ApplyOverrides(v, o);
-  std::vector<std::string> notices = melody.notices;
-  for (std::string& n : BuildSong(v, melody, o.waitUnitUs)) notices.push_back(std::move(n));
+  std::vector<std::string> notices;
+  if (auto grid = ReadGridSong(v, file)) {
+    notices = std::move(*grid);
+  } else {
+    notices = melody.notices;
+    for (std::string& n : BuildSong(v, melody, o.waitUnitUs)) notices.push_back(std::move(n));
+  }
   v.files().SetFolder(out.folder);
   TextOut song(v.files());
   song.Create(out.name);
@@ -205,7 +264,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const std::string inExt = ExtensionOf(in);
     const std::string outExt = ExtensionOf(outPlace);
     if (inExt == "vlo") {
-      SongToFile(o, in, outPlace, outExt);
+      SongToFile(o, in, outPlace, outExt, err);
     } else if (IsMidi(inExt)) {
       if (outExt != "vlo")
         throw ConvertError{kUsageStatus,

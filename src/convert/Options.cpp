@@ -6,6 +6,7 @@
 
 #include "convert/Cli.h"
 #include "convert/ConvertError.h"
+#include "convert/Text.h"
 
 namespace varlo::convert {
 
@@ -26,6 +27,13 @@ long Integer(const std::string& option, const std::string& text, long low, long 
     Wrong(option + " takes a whole number from " + std::to_string(low) + " to " +
           std::to_string(high) + ", not \"" + text + "\"");
   return v;
+}
+
+// Text a title field of every format can hold.
+bool IsUtf8Text(const std::string& text) {
+  for (unsigned char c : text)
+    if (c < 32 || c == 127) return false;
+  return IsUtf8(text);
 }
 
 bool UnitUs(const char* text, double& us) {
@@ -70,7 +78,9 @@ Options ParseOptions(const std::vector<std::string>& args, const char* waitUnitE
       a.resize(eq);
     } else {
       const bool known = a == "--loops" || a == "--tempo" || a == "--gap" ||
-                         a == "--wait-unit-us" || a == "--track" || a == "--channel";
+                         a == "--wait-unit-us" || a == "--track" || a == "--channel" ||
+                         a == "--quarter" || a == "--timing" || a == "--time" || a == "--key" ||
+                         a == "--pickup" || a == "--title";
       if (!known) Wrong("unknown option " + a);
       if (i + 1 == args.size()) Wrong(a + " needs a value");
       value = args[++i];
@@ -85,6 +95,25 @@ Options ParseOptions(const std::vector<std::string>& args, const char* waitUnitE
       o.track = static_cast<int>(Integer(a, value, 1, 65535));
     } else if (a == "--channel") {
       o.channel = static_cast<int>(Integer(a, value, 1, 16));
+    } else if (a == "--quarter") {
+      o.quarter = static_cast<int>(Integer(a, value, -32768, 32767));
+    } else if (a == "--timing") {
+      if (value != "grid" && value != "exact")
+        Wrong("--timing takes grid or exact, not \"" + value + "\"");
+      o.exactTiming = value == "exact";
+    } else if (a == "--time") {
+      o.time = ParseTime(value);
+      if (!o.time) Wrong("--time takes a time signature such as 3/4 or 6/8, not \"" + value + "\"");
+    } else if (a == "--key") {
+      o.key = ParseKey(value);
+      if (!o.key)
+        Wrong("--key takes a key such as F, Bb, F# or Em (up to seven sharps or flats), not \"" +
+              value + "\"");
+    } else if (a == "--pickup") {
+      o.pickup = static_cast<int>(Integer(a, value, 0, 65535));
+    } else if (a == "--title") {
+      if (!IsUtf8Text(value)) Wrong("--title takes UTF-8 text without control characters");
+      o.title = value;
     } else if (a == "--wait-unit-us") {
       if (!UnitUs(value.c_str(), o.waitUnitUs))
         Wrong("--wait-unit-us takes microseconds above 0 (up to 1e9), not \"" + value + "\"");

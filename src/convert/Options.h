@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/Metre.h"
+
 namespace varlo::convert {
 
 struct Options {
@@ -16,6 +18,13 @@ struct Options {
   double waitUnitUs = 0;  // from VARLO_WAIT_UNIT_US or the default when not given
   int track = 0;          // 0: the first with notes
   int channel = 0;
+  // A song to a score or MIDI file.
+  std::optional<int> quarter;  // Durations a quarter note (else QuarterNote)
+  bool exactTiming = false;    // MIDI as the speaker plays it, not on the beat grid
+  std::optional<TimeSignature> time;
+  std::optional<KeySignature> key;
+  std::optional<int> pickup;  // Durations of the opening incomplete bar
+  std::optional<std::string> title;
   std::vector<std::string> files;
 };
 

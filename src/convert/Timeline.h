@@ -22,6 +22,7 @@ struct Timeline {
   std::vector<ToneChange> changes;  // in time order, each a real change
   int64_t end = 0;                  // when playback ended
   bool endedAtMarker = false;       // at a restart marker (else after the last slot)
+  std::vector<int> played;          // the slots in the order played, loops included
 };
 
 // Plays the song in `v` (its settings as they stand) with Wait units of
