@@ -2,6 +2,7 @@
 
 #include "app/Step.h"
 #include "compose/Compose.h"
+#include "compose/SongDialogs.h"
 #include "core/Init.h"
 #include "display/Instructions.h"
 #include "display/Stave.h"
@@ -46,7 +47,7 @@ void Callexit(Varlo& v) {
   throw ProgramExit{0, {}, false};
 }
 
-void RunVarlo(Varlo& v) {
+void RunVarlo(Varlo& v, std::string_view song) {
   init(v);
   GetConfig(v);
   StartupLoad(v);
@@ -56,6 +57,10 @@ void RunVarlo(Varlo& v) {
   GetConfig(v);
   ShowInstructions(v);
   DrawStave(v);
+  if (!song.empty()) {
+    LoadSongNamed(v, song);
+    DrawStave(v);
+  }
   Step(v);
   Callexit(v);
 }

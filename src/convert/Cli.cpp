@@ -1,9 +1,5 @@
 #include "convert/Cli.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "convert/Audio.h"
@@ -32,29 +28,16 @@ namespace varlo::convert {
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsageHead =
     "usage: varlo-convert [options] INPUT OUTPUT\n"
     "\n"
     "A Varlo song (.vlo) to audio (.wav, .flac, .ogg%s) as \"@\" plays it, to MIDI (.mid)\n"
     "or to a score (.musicxml); or the melody of a MIDI file (.mid) to a Varlo song (.vlo).\n"
-    "\n"
-    "  --loops N          a song with a restart marker plays N times in all (default 1, up to "
-    "100)\n"
-    "  --tempo N          Tempo instead of the one in tempo.cfg (default 30)\n"
-    "  --gap N            InterNote instead of the one in tempo.cfg (default 100)\n"
-    "  --wait-unit-us US  the length of one Wait unit (default VARLO_WAIT_UNIT_US, else 33.333)\n"
-    "  --quarter N        MIDI, score: the Duration of a quarter note (default QuarterNote)\n"
-    "  --time N/D         MIDI, score: the time signature (default 4/4)\n"
-    "  --key K            MIDI, score: the key, such as F, Bb, F# or Em (default none)\n"
-    "  --pickup D         MIDI, score: the Duration of an opening incomplete bar\n"
-    "  --timing exact     MIDI: as the speaker plays it, for sequencers (default grid: the\n"
-    "                     notes on the beat grid, for score editors)\n"
-    "  --title TEXT       the title of a MIDI, score or audio file (default the song's name)\n"
-    "  --track N          MIDI to song: the track to read (default the first with notes)\n"
-    "  --channel N        MIDI to song: the channel, 1 to 16 (default the first with notes,\n"
-    "                     never the drums on channel 10)\n"
+    "\n";
+constexpr const char* kUsageTail =
     "  --help, --version\n"
     "\n"
+    "An option that does not apply to the conversion is refused (see the man page's table).\n"
     "Settings come from tempo.cfg in the song's folder (for a MIDI file, the output's\n"
     "folder), else the defaults. Nothing but OUTPUT is ever written.\n";
 
@@ -89,6 +72,15 @@ bool IsMidi(const std::string& ext) {
   return ext == "mid" || ext == "midi" || ext == "kar";
 }
 
+// The Kind of a file for the option table, from its extension; 0 when none.
+unsigned KindOf(const std::string& ext) {
+  if (ext == "vlo") return kSongFile;
+  if (IsMidi(ext)) return kMidiFile;
+  if (ext == "musicxml") return kScoreFile;
+  if (FindAudioFormat(ext) || IsAudioExtension(ext)) return kAudioFile;
+  return 0;
+}
+
 void ApplyOverrides(Varlo& v, const Options& o) {
   if (o.tempo) v.Tempo = static_cast<int16_t>(*o.tempo);
   if (o.gap) v.InterNote = static_cast<int16_t>(*o.gap);
@@ -100,7 +92,7 @@ void ApplyOverrides(Varlo& v, const Options& o) {
 void WriteOutput(const Place& out, const std::string& bytes) {
   Files files(out.folder);
   TextOut file(files);
-  file.Create(out.name);
+  file.Create(out.name, NameMatch::kExact);
   constexpr std::size_t kPiece = 1 << 20;
   for (std::size_t at = 0; at < bytes.size(); at += kPiece)
     file.Write(std::string_view(bytes).substr(at, kPiece));
@@ -111,34 +103,10 @@ void WriteOutput(const Place& out, const std::string& bytes) {
 
 std::string ReadWhole(const Place& in) {
   Files files(in.folder);
-  const std::string entry = files.Match(in.name);
-  if (entry.empty()) throw ConvertError{1, in.path + ": no such file"};
-  const int fd = ::open(files.PathOf(entry).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0)
-    throw ConvertError{1,
-                       in.path + ": cannot open: " + IoErrorText(IoErrorFromErrno(errno, false))};
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw ConvertError{1, in.path + ": not a regular file"};
-  }
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      throw ConvertError{1, in.path + ": read error"};
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
-    if (bytes.size() > kMaxMidiBytes) {
-      ::close(fd);
-      throw ConvertError{1, in.path + ": larger than 4 MiB, too large to be taken for a melody"};
-    }
-  }
-  ::close(fd);
+  std::string bytes = ReadBytes(files, in.name, kMaxMidiBytes);
+  if (int e = files.TakeIoError()) throw ConvertError{1, in.path + ": " + IoErrorText(e)};
+  if (bytes.size() > kMaxMidiBytes)
+    throw ConvertError{1, in.path + ": larger than 4 MiB, too large to be taken for a melody"};
   return bytes;
 }
 
@@ -172,14 +140,8 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
   const bool midi = IsMidi(ext);
   const bool score = ext == "musicxml";
   const AudioFormat* format = midi || score ? nullptr : FindAudioFormat(ext);
-  if (!midi && !score && !format) {
-    if (IsAudioExtension(ext))
-      throw ConvertError{1, out.path + ": this build of libsndfile cannot write ." + ext};
-    throw ConvertError{kUsageStatus, out.path +
-                                         ": unknown extension (a song converts to .wav, "
-                                         ".flac, .ogg" +
-                                         ExtraFormats() + ", .mid or .musicxml)"};
-  }
+  if (!midi && !score && !format)
+    throw ConvertError{1, out.path + ": this build of libsndfile cannot write ." + ext};
   FilePlatform p;
   Varlo v(p);
   BuildPitchTable(v);
@@ -232,7 +194,7 @@ void MidiToSong(const Options& o, const Place& in, const Place& out, std::ostrea
   }
   v.files().SetFolder(out.folder);
   TextOut song(v.files());
-  song.Create(out.name);
+  song.Create(out.name, NameMatch::kExact);
   WriteSlots(v, song, SlotOrder::kForward);
   song.Close();
   if (int e = v.files().TakeIoError())
@@ -247,9 +209,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const Options o = ParseOptions(args, std::getenv("VARLO_WAIT_UNIT_US"));
     if (o.help) {
       const std::string extra = ExtraFormats();
-      std::vector<char> text(std::char_traits<char>::length(kUsage) + extra.size() + 1);
-      std::snprintf(text.data(), text.size(), kUsage, extra.c_str());
-      out << text.data();
+      std::vector<char> head(std::char_traits<char>::length(kUsageHead) + extra.size() + 1);
+      std::snprintf(head.data(), head.size(), kUsageHead, extra.c_str());
+      out << head.data() << OptionHelp() << kUsageTail;
       return 0;
     }
     if (o.version) {
@@ -263,16 +225,25 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const Place outPlace = PlaceOf(o.files[1]);
     const std::string inExt = ExtensionOf(in);
     const std::string outExt = ExtensionOf(outPlace);
-    if (inExt == "vlo") {
-      SongToFile(o, in, outPlace, outExt, err);
-    } else if (IsMidi(inExt)) {
-      if (outExt != "vlo")
-        throw ConvertError{kUsageStatus,
-                           outPlace.path + ": unknown extension (a MIDI file converts to .vlo)"};
-      MidiToSong(o, in, outPlace, err);
-    } else {
+    const unsigned inKind = KindOf(inExt);
+    const unsigned outKind = KindOf(outExt);
+    if (inKind == kSongFile && outKind != kAudioFile && outKind != kMidiFile &&
+        outKind != kScoreFile)
+      throw ConvertError{kUsageStatus, outPlace.path +
+                                           ": unknown extension (a song converts to .wav, "
+                                           ".flac, .ogg" +
+                                           ExtraFormats() + ", .mid or .musicxml)"};
+    if (inKind == kMidiFile && outKind != kSongFile)
+      throw ConvertError{kUsageStatus,
+                         outPlace.path + ": unknown extension (a MIDI file converts to .vlo)"};
+    if (inKind != kSongFile && inKind != kMidiFile)
       throw ConvertError{
           kUsageStatus, in.path + ": unknown extension (the input is a song, .vlo, or MIDI, .mid)"};
+    CheckApplies(o, inKind, outKind);
+    if (inKind == kSongFile) {
+      SongToFile(o, in, outPlace, outExt, err);
+    } else {
+      MidiToSong(o, in, outPlace, err);
     }
     return 0;
   } catch (const ConvertError& e) {

@@ -1,5 +1,9 @@
 // What varlo-convert says and leaves behind when it cannot convert.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "ConvertFixture.h"
 #include "convert/Audio.h"
@@ -126,6 +130,64 @@ TEST_F(ConvertTest, WritesNothingButItsOutput) {
   std::vector<std::string> after = before;
   after.insert(after.begin(), "back.vlo");
   EXPECT_EQ(other.Names(), after);
+}
+
+// The output is the name given: a file whose name differs only in case is
+// another file and stays, for every kind of output.
+TEST_F(ConvertTest, ACaseVariantOfTheOutputStays) {
+  ASSERT_EQ(Convert({"Birthday.vlo", "b.mid"}), 0) << err;
+  const struct {
+    const char* input;
+    const char* output;
+    const char* variant;
+  } cases[] = {
+      {"Birthday.vlo", "take1.wav", "Take1.WAV"},
+      {"Birthday.vlo", "take1.mid", "TAKE1.mid"},
+      {"b.mid", "take1.vlo", "Take1.Vlo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    dir.Put(c.variant, "keep me");
+    ASSERT_EQ(Convert({c.input, c.output}), 0) << err;
+    EXPECT_EQ(Read(c.variant), "keep me");
+    EXPECT_GT(Read(c.output).size(), 20u);
+  }
+}
+
+// A tempo.cfg that is there but cannot be read stops the conversion as it
+// stops Varlo, named with the reason, and nothing is written.
+TEST_F(ConvertTest, AnUnreadableSettingsFileStopsItWithTheFileAndTheReason) {
+  ASSERT_EQ(Convert({"Birthday.vlo", "b.mid"}), 0) << err;
+  const std::string d = dir.path() + "/";
+  struct Case {
+    std::string what;
+    std::function<void()> make;
+    std::string says;
+  };
+  std::vector<Case> cases = {
+      {"a folder", [&] { std::filesystem::create_directory(dir / "tempo.cfg"); },
+       d + "tempo.cfg is a folder, not a file"},
+      {"a link to nothing", [&] { std::filesystem::create_symlink("nowhere", dir / "Tempo.cfg"); },
+       d + "Tempo.cfg is a link to a file that does not exist"},
+  };
+  if (geteuid() != 0)
+    cases.push_back({"no permission",
+                     [&] {
+                       dir.Put("tempo.cfg", "300\r\n100\r\n400\r\n");
+                       chmod((dir / "tempo.cfg").c_str(), 0);
+                     },
+                     d + "tempo.cfg cannot be read: permission denied"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir / "tempo.cfg");
+    std::filesystem::remove_all(dir / "Tempo.cfg");
+    c.make();
+    EXPECT_EQ(Convert({"Birthday.vlo", "x.wav"}), 1);
+    EXPECT_EQ(err, "varlo-convert: " + c.says + "\n");
+    EXPECT_EQ(Convert({"b.mid", "x.vlo"}), 1);
+    EXPECT_EQ(err, "varlo-convert: " + c.says + "\n");
+    EXPECT_FALSE(dir.Has("x.wav") || dir.Has("x.vlo"));
+  }
 }
 
 TEST_F(ConvertTest, AnOutputThatCannotBeWrittenKeepsTheOldFile) {

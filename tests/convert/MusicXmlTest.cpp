@@ -61,7 +61,7 @@ TEST_F(ConvertTest, MusicXmlHasTheNotesTiedAcrossBarsWithWordsSpeltByTheKey) {
 
 TEST_F(ConvertTest, MusicXmlSpellsSharpsWithoutAKeyAndRepeatsAtTheMarker) {
   dir.Put("loop.vlo", "28 400 a\r\n30 400 b\r\n-1 100\r\n48 400 never\r\n");
-  ASSERT_EQ(Convert({"--loops", "3", "loop.vlo", "loop.musicxml"}), 0) << err;
+  ASSERT_EQ(Convert({"loop.vlo", "loop.musicxml"}), 0) << err;
   const std::string got = Shell(std::string(kReadScore) + " loop.musicxml");
   EXPECT_NE(got.find("attributes 1 None 4/4 G\n1 C 1 4 1 quarter 0 - single a\n"
                      "1 D 1 4 1 quarter 0 - single b\n1 rest 2 half 0 - - -\n"

@@ -29,9 +29,7 @@ WaitClock::WaitClock(double unitUs, std::function<int64_t()> now)
     : unitNs_(unitUs * 1000.0), now_(std::move(now)) {}
 
 int64_t WaitClock::ScheduleTime() const {
-  int64_t now = now_();
-  if (chained_ && now - deadline_ <= kChainWindowNs) return deadline_;
-  return now;
+  return chained_ ? deadline_ : now_();
 }
 
 int64_t WaitClock::Anchor() {
@@ -53,10 +51,6 @@ int64_t WaitClock::StartWaits(int times, uint16_t n) {
   deadline_ = ScheduleTime() + ns;
   chained_ = true;
   return deadline_;
-}
-
-bool WaitClock::Live() const {
-  return !chained_ || now_() - deadline_ > kChainWindowNs;
 }
 
 }  // namespace varlo

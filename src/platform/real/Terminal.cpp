@@ -340,14 +340,14 @@ void Terminal::SendTitle() {
   SendControl("\x1b]2;" + title_ + "\x07");
 }
 
-void Terminal::Present(const Console& console) {
-  if (screen_ == nullptr) return;
+bool Terminal::Present(const Console& console) {
+  if (screen_ == nullptr) return false;
   if (relayout_) Layout();
   int first = FirstRowShown(console, lines_, lineInput_);
   if (!redrawAll_ && console.Version() == version_ && first == firstShown_ &&
       CursorShows(console, first) == cursorShown_) {
     SendTitle();
-    return;
+    return false;
   }
   if (fits_) {
     for (int r = 0; r < rowsShown_; ++r) {
@@ -367,6 +367,7 @@ void Terminal::Present(const Console& console) {
   wnoutrefresh(stdscr);
   doupdate();
   SendTitle();
+  return true;
 }
 
 bool Terminal::ReadKeys(std::string& keys) {

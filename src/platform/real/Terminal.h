@@ -40,8 +40,8 @@ class Terminal {
   void Close();
 
   // Shows `console` if it changed since the last frame or the terminal was
-  // resized since.
-  void Present(const Console& console);
+  // resized since; true when a frame was drawn.
+  bool Present(const Console& console);
   // The terminal may have a new size (SIGWINCH): the next frame reads it.
   void Resized() { relayout_ = true; }
 

@@ -1,44 +1,29 @@
 #include "platform/sound/outputs/SdlOutput.h"
 
 #include <SDL.h>
-#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "platform/Monotonic.h"
-#include "platform/sound/ChangeQueue.h"
-#include "platform/sound/DeviceClock.h"
 #include "platform/sound/Synth.h"
+#include "platform/sound/outputs/BufferFrames.h"
+#include "platform/sound/outputs/DeviceFeed.h"
+#include "platform/sound/outputs/QuietStderr.h"
 
 namespace varlo {
 
 namespace {
 
-// 256 frames (5.3 ms) is what the PulseAudio path holds without gaps here;
-// VARLO_AUDIO_FRAMES chooses another size.
-constexpr int kDefaultFrames = 256;
-constexpr int kMinFrames = 32, kMaxFrames = 8192;
-// The program makes each scheduled change two buffers and this margin before
-// its time, so that callbacks that come unevenly (a sound server asking for
-// two buffers at once) still find it queued before its sample is rendered.
-constexpr int64_t kMarginNs = 4'000'000;
-// A device whose clock runs slower than ours falls behind; beyond this lag
-// a silence is shortened to catch up.
-constexpr int64_t kMaxLag = kSampleRate / 10;
 // With nothing sounding this long the device is closed: SDL2's paused
 // device keeps its audio thread awake.
 constexpr int64_t kIdleCloseNs = 2'000'000'000;
+// How soon the idle program looks again for the silence after a stop.
+constexpr int64_t kSilenceLookNs = 20'000'000;
 
 // Whether a silent device is closed on this driver. Not a file (a reopened
 // disk device starts its file anew), and not PulseAudio: a new stream there
@@ -47,98 +32,13 @@ constexpr int64_t kIdleCloseNs = 2'000'000'000;
 bool ClosesWhenIdle(std::string_view driver) {
   return driver != "disk" && driver != "pulseaudio";
 }
-constexpr size_t kTraceCapacity = 1 << 16;
-
-int BufferFrames() {
-  const char* text = std::getenv("VARLO_AUDIO_FRAMES");
-  if (text == nullptr || *text == '\0') return kDefaultFrames;
-  char* end = nullptr;
-  const long frames = std::strtol(text, &end, 10);
-  if (*end != '\0' || frames < kMinFrames || frames > kMaxFrames) return kDefaultFrames;
-  return static_cast<int>(frames);
-}
-
-// Sleeps to `ns` on the monotonic clock, through any signal.
-void SleepFully(int64_t ns) {
-  while (!SleepUntil(ns)) {
-  }
-}
-
-// Sends what is written on stderr to /dev/null while it lives.
-class QuietStderr {
- public:
-  QuietStderr() : saved_(dup(STDERR_FILENO)) {
-    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~QuietStderr() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
-
- private:
-  int saved_;
-};
-
-// VARLO_AUDIO_TRACE=PATH: every change as the program made it and as the
-// device took it, and every opening of the device, for the benchmarks.
-// Filled without allocation, written when the output closes.
-struct Trace {
-  struct Made {
-    int64_t madeNs, timeNs;
-    int hz;
-    bool live;
-  };
-  struct Took {
-    int64_t callbackNs, frame;
-    int hz;
-  };
-  struct Opened {
-    int64_t requestNs, firstCallbackNs;
-  };
-  std::string path;
-  std::vector<Made> made;
-  std::vector<Took> took;
-  std::vector<Opened> opened;
-
-  bool on() const { return !path.empty(); }
-  void Write(int frames, int64_t leadNs) const {
-    if (!on()) return;
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (f == nullptr) return;
-    std::fprintf(f, "frames %d\nlead %lld\n", frames, static_cast<long long>(leadNs));
-    for (const Made& m : made)
-      std::fprintf(f, "made %lld %lld %d %d\n", static_cast<long long>(m.madeNs),
-                   static_cast<long long>(m.timeNs), m.hz, m.live ? 1 : 0);
-    for (const Took& t : took)
-      std::fprintf(f, "took %lld %lld %d\n", static_cast<long long>(t.callbackNs),
-                   static_cast<long long>(t.frame), t.hz);
-    for (const Opened& o : opened)
-      std::fprintf(f, "opened %lld %lld\n", static_cast<long long>(o.requestNs),
-                   static_cast<long long>(o.firstCallbackNs));
-    std::fclose(f);
-  }
-};
 
 class SdlOutput : public SoundOutput {
  public:
-  explicit SdlOutput(int64_t startNs) : startNs_(startNs), frames_(BufferFrames()) {
-    if (const char* path = std::getenv("VARLO_AUDIO_TRACE"); path != nullptr && *path != '\0') {
-      trace_.path = path;
-      trace_.made.reserve(kTraceCapacity);
-      trace_.took.reserve(kTraceCapacity);
-      trace_.opened.reserve(kTraceCapacity);
-    }
-  }
+  explicit SdlOutput(int64_t startNs) : feed_(startNs, BufferFrames()) {}
   ~SdlOutput() override { Shut(); }
 
   bool Open(std::string& reason) {
-    // The sound libraries report a missing device in many lines of their own;
-    // the one-line reason from SDL is what the user gets.
     QuietStderr quiet;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Varlo");
@@ -163,45 +63,51 @@ class SdlOutput : public SoundOutput {
   // closed, unless the device has stalled.
   void Close(int64_t timeNs) override {
     if (device_ != 0) {
+      feed_.MadeUntil(kAllMade);
       Send(0, timeNs, false);
-      const int64_t until = SampleAt(timeNs - startNs_) + Synth::kRampSamples + 2 * frames_;
+      const int64_t untilNs = timeNs + NsAt(Synth::kRampSamples + 2 * feed_.frames());
       const int64_t deadline = std::max(MonotonicNowNs(), timeNs) + 300'000'000;
-      while ((!Flush() || rendered_.load(std::memory_order_acquire) < until) &&
+      while ((!feed_.Flush() || feed_.UntilPlayedNs(untilNs, MonotonicNowNs()) > 0) &&
              MonotonicNowNs() < deadline) {
-        SleepFully(MonotonicNowNs() + 2'000'000);
+        while (!SleepUntil(MonotonicNowNs() + 2'000'000)) {
+        }
       }
     }
     Shut();
-    trace_.Write(frames_, LeadNs());
+    feed_.WriteTrace();
   }
 
-  int64_t LeadNs() const override { return NsAt(2 * frames_) + kMarginNs; }
+  int64_t LeadNs() const override { return feed_.LeadNs(); }
 
+  // The device closes 2 s after the end of the last tone: from when the
+  // audio thread first rendered nothing but silence.
   int64_t IdleDueNs() const override {
     if (device_ == 0 || !closesWhenIdle_) return -1;
-    return std::max(lastChangeNs_, checkedNs_) + kIdleCloseNs;
+    const int64_t silentSince = feed_.SilentSinceNs();
+    if (silentSince >= 0) return silentSince + kIdleCloseNs;
+    // A tone sounds until the program changes it; a stop has yet to be rendered.
+    return lastHz_ > 0 ? -1 : MonotonicNowNs() + kSilenceLookNs;
   }
 
   void Idle(int64_t nowNs) override {
-    checkedNs_ = nowNs;
-    const int64_t silentSince = silentSinceNs_.load(std::memory_order_acquire);
-    if (device_ == 0 || overflow_ || queue_.Front() != nullptr || silentSince < 0 ||
-        nowNs - silentSince < kIdleCloseNs) {
+    const int64_t silentSince = feed_.SilentSinceNs();
+    if (device_ == 0 || !feed_.Drained() || silentSince < 0 || nowNs - silentSince < kIdleCloseNs) {
       return;
     }
     SDL_CloseAudioDevice(device_);
     device_ = 0;
   }
 
-  std::string Report() const override {
-    if (late_ == 0) return {};
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "varlo: %lld audio callbacks came late (the worst %.1f ms after the one before; "
-                  "buffer %d frames)",
-                  static_cast<long long>(late_), static_cast<double>(worstGapNs_) / 1e6, frames_);
-    return text;
+  int64_t UntilPlayedNs(int64_t timeNs, int64_t nowNs) override {
+    return device_ == 0 ? timeNs - nowNs : feed_.UntilPlayedNs(timeNs, nowNs);
   }
+  int WakeFd() const override { return feed_.WakeFd(); }
+  void DrainWake() override { feed_.DrainWake(); }
+  bool Running(int64_t nowNs) const override { return device_ != 0 && feed_.Running(nowNs); }
+  void MadeUntil(int64_t timeNs) override { feed_.MadeUntil(timeNs); }
+  void FramePresented(int64_t nowNs) override { feed_.FramePresented(nowNs); }
+
+  std::string Report() const override { return feed_.LateReport(); }
 
  private:
   // Signals are the program thread's business: the threads SDL starts
@@ -210,17 +116,12 @@ class SdlOutput : public SoundOutput {
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &old);
-    // The audio thread's state starts afresh; nothing sounds when a device
-    // is closed, so the synthesiser carries over.
-    clock_.emplace(frames_ + SampleAt(kMarginNs), kMaxLag, paced_);
-    lastCallbackNs_ = 0;
-    openedNs_ = MonotonicNowNs();
-    silentSinceNs_.store(-1, std::memory_order_release);
+    feed_.Restart(paced_);
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
     want.format = AUDIO_F32SYS;
     want.channels = 1;
-    want.samples = static_cast<Uint16>(frames_);
+    want.samples = static_cast<Uint16>(feed_.frames());
     want.callback = &SdlOutput::Callback;
     want.userdata = this;
     SDL_AudioSpec have{};
@@ -234,25 +135,15 @@ class SdlOutput : public SoundOutput {
 
   void Send(int hz, int64_t timeNs, bool live) {
     if (!initialised_) return;
-    lastChangeNs_ = MonotonicNowNs();
+    lastHz_ = hz;
     if (device_ == 0) {
       // Closed while idle: the next tone opens it again. Silence needs no device.
-      if (hz <= 0 && !overflow_) return;
+      if (hz <= 0 && feed_.Drained()) return;
       std::string reason;
       if (!OpenDevice(reason)) return;
       live = true;
     }
-    if (trace_.on() && trace_.made.size() < kTraceCapacity)
-      trace_.made.push_back({lastChangeNs_, timeNs, hz, live});
-    const ToneChange change{SampleAt(timeNs - startNs_), hz, live};
-    // A full ring (a stalled device) keeps only the latest change waiting.
-    if (Flush() && queue_.Push(change)) return;
-    overflow_ = change;
-  }
-
-  bool Flush() {
-    if (overflow_ && queue_.Push(*overflow_)) overflow_.reset();
-    return !overflow_;
+    feed_.Send(hz, timeNs, live);
   }
 
   void Shut() {
@@ -264,69 +155,16 @@ class SdlOutput : public SoundOutput {
 
   static void Callback(void* self, Uint8* stream, int len) {
     auto* floats = reinterpret_cast<float*>(stream);
-    static_cast<SdlOutput*>(self)->Fill(
+    static_cast<SdlOutput*>(self)->feed_.Fill(
         std::span(floats, static_cast<size_t>(len) / sizeof(float)));
   }
 
-  static void Took(void* self, const ToneChange& change, int64_t frame) {
-    auto* out = static_cast<SdlOutput*>(self);
-    if (out->trace_.took.size() < kTraceCapacity)
-      out->trace_.took.push_back({out->callbackNs_, frame, change.hz});
-  }
-
-  // On the audio thread.
-  void Fill(std::span<float> out) {
-    callbackNs_ = MonotonicNowNs();
-    if (lastCallbackNs_ == 0) {
-      if (trace_.on() && trace_.opened.size() < kTraceCapacity)
-        trace_.opened.push_back({openedNs_, callbackNs_});
-    } else if (!paced_ && callbackNs_ - lastCallbackNs_ > 2 * NsAt(frames_)) {
-      // Later than one period past its time: the device may have run dry.
-      ++late_;
-      worstGapNs_ = std::max(worstGapNs_, callbackNs_ - lastCallbackNs_);
-    }
-    const int64_t now = SampleAt(callbackNs_ - startNs_);
-    const ToneChange* first = queue_.Front();
-    const int64_t until =
-        clock_->Adjust(now, position_, static_cast<int64_t>(out.size()),
-                       first ? std::optional(first->sample) : std::nullopt,
-                       first == nullptr && voice_.synth.Silent() && !voice_.rule.HeldUntil());
-    if (until > now) SleepFully(startNs_ + NsAt(until));
-    RenderQueued(voice_, queue_, position_, clock_->offset(), out,
-                 trace_.on() ? &SdlOutput::Took : nullptr, this);
-    position_ += static_cast<int64_t>(out.size());
-    rendered_.store(position_ - clock_->offset(), std::memory_order_release);
-    const bool silent =
-        queue_.Front() == nullptr && voice_.synth.Silent() && !voice_.rule.HeldUntil();
-    if (!silent) {
-      silentSinceNs_.store(-1, std::memory_order_release);
-    } else if (silentSinceNs_.load(std::memory_order_relaxed) < 0) {
-      silentSinceNs_.store(callbackNs_, std::memory_order_release);
-    }
-    lastCallbackNs_ = callbackNs_;
-  }
-
-  // Program thread.
-  const int64_t startNs_;
-  const int frames_;
+  DeviceFeed feed_;
   SDL_AudioDeviceID device_ = 0;
   bool initialised_ = false;
   bool paced_ = false;
   bool closesWhenIdle_ = false;
-  std::optional<ToneChange> overflow_;
-  int64_t lastChangeNs_ = 0, checkedNs_ = 0;
-  int64_t openedNs_ = 0;  // set before the device starts
-  // Shared.
-  ChangeQueue queue_;
-  std::atomic<int64_t> rendered_{0};  // clock sample up to which output is rendered
-  std::atomic<int64_t> silentSinceNs_{-1};
-  // Audio thread; read by the program thread once the device is closed.
-  Voice voice_;
-  std::optional<DeviceClock> clock_;  // set before the device starts
-  int64_t position_ = 0;
-  int64_t callbackNs_ = 0, lastCallbackNs_ = 0;
-  int64_t late_ = 0, worstGapNs_ = 0;
-  Trace trace_;
+  int lastHz_ = 0;  // the last change's
 };
 
 }  // namespace

@@ -1,0 +1,56 @@
+// VARLO_AUDIO_TRACE=PATH: every change as the program made it and as the
+// device took it (with its sample), every start of the device and every
+// frame presented, for the benchmarks. Filled
+// without allocation, written when the output closes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace varlo {
+
+struct AudioTrace {
+  struct Made {
+    int64_t madeNs, timeNs;
+    int hz;
+    bool live;
+  };
+  struct Took {
+    int64_t callbackNs, frame;
+    int hz;
+    int64_t sample;  // the device's, from the first it played
+  };
+  struct Opened {
+    int64_t requestNs, firstCallbackNs;
+  };
+  struct Presented {
+    int64_t ns;  // a frame reached the screen
+  };
+  static constexpr size_t kCapacity = 1 << 16;
+
+  // Reads VARLO_AUDIO_TRACE; off when it is unset or empty.
+  AudioTrace();
+  bool on() const { return !path.empty(); }
+  void Add(const Made& m) {
+    if (made.size() < kCapacity) made.push_back(m);
+  }
+  void Add(const Took& t) {
+    if (took.size() < kCapacity) took.push_back(t);
+  }
+  void Add(const Opened& o) {
+    if (opened.size() < kCapacity) opened.push_back(o);
+  }
+  void Add(const Presented& p) {
+    if (presented.size() < kCapacity) presented.push_back(p);
+  }
+  void Write(int frames, int64_t leadNs) const;
+
+  std::string path;
+  std::vector<Made> made;
+  std::vector<Took> took;
+  std::vector<Opened> opened;
+  std::vector<Presented> presented;
+};
+
+}  // namespace varlo

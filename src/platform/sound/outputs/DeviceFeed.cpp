@@ -1,0 +1,99 @@
+#include "platform/sound/outputs/DeviceFeed.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/Monotonic.h"
+#include "platform/sound/Synth.h"
+
+namespace varlo {
+
+namespace {
+
+// The program makes each scheduled change two buffers and this margin before
+// its time, so that requests that come unevenly (a sound server asking for
+// two buffers at once) still find it queued before its sample is rendered.
+constexpr int64_t kMarginNs = 4'000'000;
+// Sleeps to `ns` on the monotonic clock, through any signal.
+void SleepFully(int64_t ns) {
+  while (!SleepUntil(ns)) {
+  }
+}
+
+}  // namespace
+
+void DeviceFeed::Restart(bool paced) {
+  paced_ = paced;
+  openedNs_ = MonotonicNowNs();
+  if (!clock_) clock_.emplace(startNs_, paced);
+  clock_->Restart(openedNs_);
+  lastCallbackNs_ = 0;
+  silentSinceNs_.store(-1, std::memory_order_release);
+}
+
+void DeviceFeed::Send(int hz, int64_t timeNs, bool live) {
+  if (trace_.on()) trace_.Add(AudioTrace::Made{MonotonicNowNs(), timeNs, hz, live});
+  const ToneChange change{SampleAt(timeNs - startNs_), hz, live};
+  if (Flush() && queue_.Push(change)) return;
+  overflow_ = change;
+}
+
+bool DeviceFeed::Flush() {
+  if (overflow_ && queue_.Push(*overflow_)) overflow_.reset();
+  return !overflow_;
+}
+
+int64_t DeviceFeed::LeadNs() const {
+  return NsAt(2 * frames_) + kMarginNs;
+}
+
+std::string DeviceFeed::LateReport() const {
+  std::string clock = clock_ ? clock_->Report() : std::string();
+  if (late_ == 0) return clock;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "varlo: %lld audio callbacks came late (the worst %.1f ms after the one before; "
+                "buffer %d frames)",
+                static_cast<long long>(late_), static_cast<double>(worstGapNs_) / 1e6, frames_);
+  return clock.empty() ? std::string(text) : text + ("\n" + clock);
+}
+
+void DeviceFeed::Took(void* self, const ToneChange& change, int64_t frame) {
+  auto* feed = static_cast<DeviceFeed*>(self);
+  feed->trace_.Add(AudioTrace::Took{feed->callbackNs_, frame, change.hz, feed->position_ + frame});
+}
+
+void DeviceFeed::Fill(std::span<float> out) {
+  callbackNs_ = MonotonicNowNs();
+  if (lastCallbackNs_ == 0) {
+    if (trace_.on()) trace_.Add(AudioTrace::Opened{openedNs_, callbackNs_});
+  } else if (!paced_ && callbackNs_ - lastCallbackNs_ > 2 * NsAt(frames_)) {
+    // Later than one period past its time: the device may have run dry.
+    ++late_;
+    worstGapNs_ = std::max(worstGapNs_, callbackNs_ - lastCallbackNs_);
+  }
+  const ToneChange* first = queue_.Front();
+  const auto size = static_cast<int64_t>(out.size());
+  clock_->Begin(callbackNs_, position_, first ? std::optional(first->sample) : std::nullopt,
+                first == nullptr && voice_.synth.Silent() && !voice_.rule.HeldUntil());
+  for (;;) {
+    const int64_t wake = clock_->PacedWakeNs(callbackNs_, position_, size);
+    if (wake <= callbackNs_) break;
+    SleepFully(wake);
+    callbackNs_ = MonotonicNowNs();
+  }
+  RenderQueued(voice_, queue_, position_, clock_->offset(), out,
+               trace_.on() ? &DeviceFeed::Took : nullptr, this);
+  position_ += size;
+  clock_->Rendered(position_);
+  const bool silent =
+      queue_.Front() == nullptr && voice_.synth.Silent() && !voice_.rule.HeldUntil();
+  if (!silent) {
+    silentSinceNs_.store(-1, std::memory_order_release);
+  } else if (silentSinceNs_.load(std::memory_order_relaxed) < 0) {
+    silentSinceNs_.store(callbackNs_, std::memory_order_release);
+  }
+  lastCallbackNs_ = callbackNs_;
+}
+
+}  // namespace varlo
