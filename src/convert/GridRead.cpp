@@ -7,12 +7,12 @@
 #include "convert/MidiGrid.h"
 #include "convert/SongBuild.h"
 #include "convert/Text.h"
+#include "core/PitchTable.h"
 
 namespace varlo::convert {
 
 namespace {
 
-constexpr int kMiddleKeyOffset = 33;  // key 69 (A 440 Hz) is pitch index 36
 // What a load adds after the last line: an empty slot, played as a rest.
 constexpr int64_t kEmptyDuration = 100;
 
@@ -97,8 +97,8 @@ std::optional<std::vector<std::string>> ReadGridSong(Varlo& v, const MidiFile& f
     const uint64_t room = next > n.on ? next - n.on : 0;
     std::string words = lyrics.count(n.on) ? lyrics[n.on] : "";
     if (!words.empty() && words.back() == ' ') words.pop_back();  // the word's end
-    slots.push_back({n.key - kMiddleKeyOffset, n.on,
-                     n.on + SlotTicks(n.off - n.on, room, mark->gap), Utf8ToCp437(words)});
+    slots.push_back({n.key - kMidiKeyOffset, n.on, n.on + SlotTicks(n.off - n.on, room, mark->gap),
+                     Utf8ToCp437(words)});
     at = std::max(at, slots.back().to);
   }
   if (end > at) slots.push_back({0, at, end, {}});

@@ -5,6 +5,7 @@
 #include "convert/MidiRead.h"
 #include "convert/Text.h"
 #include "convert/Words.h"
+#include "core/PitchTable.h"
 
 namespace varlo::convert {
 
@@ -17,7 +18,6 @@ constexpr int kMaxQuarterUs = kTicksPerQuarter * 1000;
 constexpr int kDefaultQuarterUs = 500'000;
 // General MIDI program 81, Lead 1 (square): the speaker's own timbre.
 constexpr uint8_t kSquareLead = 80;
-constexpr int kMiddleKeyOffset = 33;  // pitch index 36 (A 440 Hz) is key 69
 
 // The tick nearest to `ns`, from the exact time, so nothing drifts.
 int64_t TickAt(int64_t ns, int64_t quarterNs) {
@@ -47,7 +47,7 @@ std::string WriteMidi(const Varlo& v, const Timeline& timeline, std::string_view
   for (const ToneChange& c : timeline.changes) {
     if (sounding >= 0) t.Channel(tick(c.time), 0x80, static_cast<uint8_t>(sounding), 64);
     sounding = -1;
-    const int key = c.note + kMiddleKeyOffset;
+    const int key = c.note + kMidiKeyOffset;
     if (c.hz <= 0 || key < 0 || key > 127) continue;
     const std::string_view words = Trimmed(v.Song[c.slot].Syllable);
     if (!words.empty()) t.Meta(tick(c.time), MidiTrackBytes::kLyric, MidiLyric(Cp437ToUtf8(words)));

@@ -2,19 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 
 #include "convert/Cli.h"
 #include "convert/ConvertError.h"
 #include "convert/Text.h"
+#include "platform/WaitUnit.h"
 
 namespace varlo::convert {
 
 namespace {
-
-// 65535 units of this length still fit an int64 count of nanoseconds.
-constexpr double kMaxUnitUs = 1e9;
 
 constexpr unsigned kBuilt =
     kSongFile | kMidiFile | kAudioFile | kScoreFile;   // the outputs a song is played into
@@ -41,16 +38,6 @@ bool IsUtf8Text(const std::string& text) {
   return IsUtf8(text);
 }
 
-bool UnitUs(const char* text, double& us) {
-  if (text == nullptr || *text == '\0') return false;
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(text, &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(v) || v <= 0 || v > kMaxUnitUs) return false;
-  us = v;
-  return true;
-}
-
 int Value16(const char* option, const std::string& v) {
   return static_cast<int>(Integer(option, v, -32768, 32767));
 }
@@ -70,7 +57,7 @@ constexpr OptionRow kTable[] = {
     {"--wait-unit-us", "US", kSongFile | kMidiFile, kBuilt,
      "the length of one Wait unit (default VARLO_WAIT_UNIT_US, else 33.333)",
      [](Options& o, const std::string& v) {
-       if (!UnitUs(v.c_str(), o.waitUnitUs))
+       if (!ReadWaitUnitUs(v.c_str(), o.waitUnitUs))
          Wrong("--wait-unit-us takes microseconds above 0 (up to 1e9), not \"" + v + "\"");
      }},
     {"--quarter", "N", kSongFile, kWritten,
@@ -165,7 +152,7 @@ std::span<const OptionRow> OptionTable() {
 Options ParseOptions(const std::vector<std::string>& args, const char* waitUnitEnv) {
   Options o;
   // As the program itself: a setting it cannot use leaves the default.
-  if (!UnitUs(waitUnitEnv, o.waitUnitUs)) o.waitUnitUs = kDefaultWaitUnitUs;
+  o.waitUnitUs = ParseWaitUnitUs(waitUnitEnv);
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string a = args[i];

@@ -5,12 +5,9 @@
 
 #include "convert/Text.h"
 #include "convert/Words.h"
+#include "core/PitchTable.h"
 
 namespace varlo::convert {
-
-namespace {
-constexpr int kMiddleKeyOffset = 33;  // pitch index 36 (A 440 Hz) is key 69
-}
 
 int QuarterOf(const Varlo& v, int asked) {
   if (asked > 0) return asked;
@@ -33,7 +30,7 @@ Score ScoreOf(const Varlo& v, const Timeline& t, const ScoreOptions& o, double u
     WrittenSlot w;
     w.value = static_cast<uint16_t>(song.Duration);
     if (at < t.changes.size() && t.changes[at].hz > 0 && t.changes[at].slot == slot) {
-      const int key = t.changes[at].note + kMiddleKeyOffset;
+      const int key = t.changes[at].note + kMidiKeyOffset;
       if (key >= 0 && key <= 127) {
         w.key = key;
         w.words = Cp437ToUtf8(Trimmed(song.Syllable));
