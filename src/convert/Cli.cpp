@@ -5,6 +5,7 @@
 #include "convert/Audio.h"
 #include "convert/ConvertError.h"
 #include "convert/GridRead.h"
+#include "convert/HtmlWrite.h"
 #include "convert/Melody.h"
 #include "convert/MidiGrid.h"
 #include "convert/MidiRead.h"
@@ -31,8 +32,9 @@ namespace {
 constexpr const char* kUsageHead =
     "usage: varlo-convert [options] INPUT OUTPUT\n"
     "\n"
-    "A Varlo song (.vlo) to audio (.wav, .flac, .ogg%s) as \"@\" plays it, to MIDI (.mid)\n"
-    "or to a score (.musicxml); or the melody of a MIDI file (.mid) to a Varlo song (.vlo).\n"
+    "A Varlo song (.vlo) to audio (.wav, .flac, .ogg%s) as \"@\" plays it, to MIDI (.mid),\n"
+    "to a score (.musicxml) or to a web page that shows and plays it as Varlo does (.html);\n"
+    "or the melody of a MIDI file (.mid) to a Varlo song (.vlo).\n"
     "\n";
 constexpr const char* kUsageTail =
     "  --help, --version\n"
@@ -72,11 +74,16 @@ bool IsMidi(const std::string& ext) {
   return ext == "mid" || ext == "midi" || ext == "kar";
 }
 
+bool IsPage(const std::string& ext) {
+  return ext == "html" || ext == "htm";
+}
+
 // The Kind of a file for the option table, from its extension; 0 when none.
 unsigned KindOf(const std::string& ext) {
   if (ext == "vlo") return kSongFile;
   if (IsMidi(ext)) return kMidiFile;
   if (ext == "musicxml") return kScoreFile;
+  if (IsPage(ext)) return kWebPage;
   if (FindAudioFormat(ext) || IsAudioExtension(ext)) return kAudioFile;
   return 0;
 }
@@ -139,8 +146,9 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
                 std::ostream& err) {
   const bool midi = IsMidi(ext);
   const bool score = ext == "musicxml";
-  const AudioFormat* format = midi || score ? nullptr : FindAudioFormat(ext);
-  if (!midi && !score && !format)
+  const bool page = IsPage(ext);
+  const AudioFormat* format = midi || score || page ? nullptr : FindAudioFormat(ext);
+  if (!midi && !score && !page && !format)
     throw ConvertError{1, out.path + ": this build of libsndfile cannot write ." + ext};
   FilePlatform p;
   Varlo v(p);
@@ -148,8 +156,9 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
   ReadSettings(v, in.folder);
   ApplyOverrides(v, o);
   LoadSong(v, in);
-  // A score writes the song once, its restart marker as a repeat sign.
-  const Timeline t = PlayTimeline(v, o.waitUnitUs, score ? 1 : o.loops);
+  // A score writes the song once, its restart marker as a repeat sign; the
+  // page loops a restart marker itself: one pass up to the marker.
+  const Timeline t = PlayTimeline(v, o.waitUnitUs, score || page ? 1 : o.loops);
   if (format && t.end > kMaxAudioNs)
     throw ConvertError{
         1, in.path + ": the song plays longer than 3 hours; too long for an audio file"};
@@ -157,7 +166,9 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
   std::string bytes;
   std::vector<std::string> notices;
   try {
-    if (midi && o.exactTiming) {
+    if (page) {
+      bytes = WriteHtml(v, t);
+    } else if (midi && o.exactTiming) {
       bytes = WriteMidi(v, KeepShortestTone(t, kShortestToneNs), title, QuarterUs(v, o.waitUnitUs));
     } else if (midi) {
       GridMidi grid = WriteGridMidi(ScoreFor(v, t, o, title));
@@ -228,11 +239,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const unsigned inKind = KindOf(inExt);
     const unsigned outKind = KindOf(outExt);
     if (inKind == kSongFile && outKind != kAudioFile && outKind != kMidiFile &&
-        outKind != kScoreFile)
+        outKind != kScoreFile && outKind != kWebPage)
       throw ConvertError{kUsageStatus, outPlace.path +
                                            ": unknown extension (a song converts to .wav, "
                                            ".flac, .ogg" +
-                                           ExtraFormats() + ", .mid or .musicxml)"};
+                                           ExtraFormats() + ", .mid, .musicxml or .html)"};
     if (inKind == kMidiFile && outKind != kSongFile)
       throw ConvertError{kUsageStatus,
                          outPlace.path + ": unknown extension (a MIDI file converts to .vlo)"};

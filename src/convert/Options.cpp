@@ -13,9 +13,9 @@ namespace varlo::convert {
 
 namespace {
 
-constexpr unsigned kBuilt =
-    kSongFile | kMidiFile | kAudioFile | kScoreFile;   // the outputs a song is played into
-constexpr unsigned kWritten = kMidiFile | kScoreFile;  // the outputs on the beat grid
+// The outputs a song is played into, and those on the beat grid.
+constexpr unsigned kBuilt = kSongFile | kMidiFile | kAudioFile | kScoreFile | kWebPage;
+constexpr unsigned kWritten = kMidiFile | kScoreFile;
 
 [[noreturn]] void Wrong(const std::string& what) {
   throw ConvertError{kUsageStatus, what + " (see varlo-convert --help)"};
@@ -121,13 +121,11 @@ std::string Words(unsigned kinds, bool input) {
     const char* out;
   };
   // Inputs as the song comes first in the help, outputs as they grow.
-  static constexpr Name kNames[] = {{kSongFile, "a song (.vlo)", nullptr},
-                                    {kMidiFile, "a MIDI file", nullptr},
-                                    {kAudioFile, nullptr, "audio"},
-                                    {kMidiFile, nullptr, "MIDI"},
-                                    {kScoreFile, nullptr, "MusicXML"},
-                                    {kSongFile, nullptr, "a song"},
-                                    {kListing, nullptr, "the list of parts (--list)"}};
+  static constexpr Name kNames[] = {
+      {kSongFile, "a song (.vlo)", nullptr}, {kMidiFile, "a MIDI file", nullptr},
+      {kAudioFile, nullptr, "audio"},        {kMidiFile, nullptr, "MIDI"},
+      {kScoreFile, nullptr, "MusicXML"},     {kSongFile, nullptr, "a song"},
+      {kWebPage, nullptr, "a web page"},     {kListing, nullptr, "the list of parts (--list)"}};
   std::vector<std::string> names;
   for (const Name& n : kNames)
     if ((kinds & n.kind) && (input ? n.in : n.out)) names.push_back(input ? n.in : n.out);

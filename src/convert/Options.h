@@ -17,7 +17,8 @@ enum Kind : unsigned {
   kMidiFile = 1u << 1,   // .mid, .midi, .kar, .rmi
   kAudioFile = 1u << 2,  // .wav, .flac, .ogg, ...
   kListing = 1u << 3,    // --list: the parts of a MIDI file on standard output
-  kScoreFile = 1u << 4,  // .musicxml
+  kWebPage = 1u << 4,    // .html, .htm
+  kScoreFile = 1u << 5,  // .musicxml
 };
 
 struct Options;
