@@ -8,6 +8,7 @@ packages="
   tmux python3 strace pulseaudio pulseaudio-utils
   libsndfile1-dev libtinyxml2-dev midicsv python3-mido sox libsox-fmt-mp3 opus-tools
   musescore3 xvfb timidity ffmpeg
+  openttd-openmsx planetblupi-music-midi
 "
 for pkg in $packages "$@"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" || need="$need $pkg"
