@@ -5,6 +5,7 @@
 #include "convert/Audio.h"
 #include "convert/ConvertError.h"
 #include "convert/HtmlWrite.h"
+#include "convert/LoadableName.h"
 #include "convert/Melody.h"
 #include "convert/MidiRead.h"
 #include "convert/MidiWrite.h"
@@ -212,6 +213,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       throw ConvertError{
           kUsageStatus, in.path + ": unknown extension (the input is a song, .vlo, or MIDI, .mid)"};
     CheckApplies(o, inKind, outKind);
+    if (outKind == kSongFile) CheckLoadable(outPlace);
     if (inKind == kSongFile) {
       SongToFile(o, in, outPlace, outExt);
     } else {
