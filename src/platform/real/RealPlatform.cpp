@@ -221,7 +221,7 @@ RealPlatform::RealPlatform() : impl_(std::make_unique<Impl>()) {
   if (!warning.empty()) impl_->notes += warning + "\n";
   constexpr std::string_view kNoSound = "varlo: no sound: ";
   if (std::string_view(warning).starts_with(kNoSound)) {
-    impl_->noSound = warning.substr(kNoSound.size());
+    impl_->noSound = warning.substr(kNoSound.size(), warning.find('\n') - kNoSound.size());
   }
   impl_->terminal.SetTitle(WindowTitle("", impl_->noSound));
 }
