@@ -2,18 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 
 #include "convert/Cli.h"
 #include "convert/ConvertError.h"
+#include "platform/WaitUnit.h"
 
 namespace varlo::convert {
 
 namespace {
-
-// 65535 units of this length still fit an int64 count of nanoseconds.
-constexpr double kMaxUnitUs = 1e9;
 
 constexpr unsigned kBuilt =
     kSongFile | kMidiFile | kAudioFile;  // the outputs a song is played into
@@ -30,16 +27,6 @@ long Integer(const std::string& option, const std::string& text, long low, long 
     Wrong(option + " takes a whole number from " + std::to_string(low) + " to " +
           std::to_string(high) + ", not \"" + text + "\"");
   return v;
-}
-
-bool UnitUs(const char* text, double& us) {
-  if (text == nullptr || *text == '\0') return false;
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(text, &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(v) || v <= 0 || v > kMaxUnitUs) return false;
-  us = v;
-  return true;
 }
 
 int Value16(const char* option, const std::string& v) {
@@ -61,7 +48,7 @@ constexpr OptionRow kTable[] = {
     {"--wait-unit-us", "US", kSongFile | kMidiFile, kBuilt,
      "the length of one Wait unit (default VARLO_WAIT_UNIT_US, else 33.333)",
      [](Options& o, const std::string& v) {
-       if (!UnitUs(v.c_str(), o.waitUnitUs))
+       if (!ReadWaitUnitUs(v.c_str(), o.waitUnitUs))
          Wrong("--wait-unit-us takes microseconds above 0 (up to 1e9), not \"" + v + "\"");
      }},
     {"--track", "N", kMidiFile, kSongFile,
@@ -119,7 +106,7 @@ std::span<const OptionRow> OptionTable() {
 Options ParseOptions(const std::vector<std::string>& args, const char* waitUnitEnv) {
   Options o;
   // As the program itself: a setting it cannot use leaves the default.
-  if (!UnitUs(waitUnitEnv, o.waitUnitUs)) o.waitUnitUs = kDefaultWaitUnitUs;
+  o.waitUnitUs = ParseWaitUnitUs(waitUnitEnv);
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string a = args[i];

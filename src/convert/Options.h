@@ -46,7 +46,6 @@ struct Options {
   std::vector<const OptionRow*> given;  // in command-line order
 };
 
-inline constexpr double kDefaultWaitUnitUs = 33.333;  // the program's default
 inline constexpr int kMaxLoops = 100;
 
 // Throws ConvertError (status kUsageStatus) for a wrong command line.

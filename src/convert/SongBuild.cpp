@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "convert/Text.h"
+#include "core/PitchTable.h"
 
 namespace varlo::convert {
 
 namespace {
 
-constexpr int kMiddleKeyOffset = 33;  // key 69 (A 440 Hz) is pitch index 36
 constexpr int kLowest = 1, kHighest = 60;
 constexpr int kMaxValue = 32767;
 // What a load adds after the last line: an empty slot, played as a rest.
@@ -68,7 +68,7 @@ class Builder {
 };
 
 int MovedIntoRange(int key, Counts& counts) {
-  int index = key - kMiddleKeyOffset;
+  int index = key - kMidiKeyOffset;
   if (index >= kLowest && index <= kHighest) return index;
   ++counts.moved;
   while (index < kLowest) index += 12;

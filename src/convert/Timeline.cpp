@@ -1,15 +1,12 @@
 #include "convert/Timeline.h"
 
-#include <cmath>
-
+#include "platform/WaitUnit.h"
 #include "platform/sound/Synth.h"
 #include "playback/Playback.h"
 
 namespace varlo::convert {
 
 namespace {
-
-constexpr uint8_t kStopKey = '`';
 
 class TimelinePlatform : public Platform {
  public:
@@ -47,10 +44,10 @@ class TimelinePlatform : public Platform {
     timeline.changes.push_back({now_, 0, 0, v_->NotePos});
   }
   // Each wait rounded to the nanosecond on its own, as the live clock chains
-  // its deadlines.
-  void Wait(uint16_t n) override { now_ += std::llround(n * unitNs_); }
+  // its deadlines; a song too long for any file stops growing, to be refused.
+  void Wait(uint16_t n) override { WaitRepeated(1, n); }
   void WaitRepeated(int times, uint16_t n) override {
-    if (times > 0) now_ += times * std::llround(n * unitNs_);
+    now_ = AddWaitNs(now_, WaitsNs(times, n, unitNs_));
   }
   void HoldMessage(int) override {}
 
