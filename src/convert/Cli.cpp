@@ -13,6 +13,7 @@
 #include "convert/SongInput.h"
 #include "convert/Timeline.h"
 #include "core/PitchTable.h"
+#include "platform/WaitUnit.h"
 #include "store/SongFile.h"
 
 #ifndef VARLO_VERSION
@@ -165,6 +166,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       out << "varlo-convert " << VARLO_VERSION << "\n";
       return 0;
     }
+    const std::string unitWarning = WaitUnitWarning(std::getenv("VARLO_WAIT_UNIT_US"));
+    if (!unitWarning.empty()) err << "varlo-convert: " << unitWarning << "\n";
     if (o.files.size() != 2)
       throw ConvertError{kUsageStatus,
                          "give an INPUT and an OUTPUT file (see varlo-convert --help)"};

@@ -16,6 +16,8 @@
 #include "platform/real/Signals.h"
 #include "platform/real/StderrCapture.h"
 #include "platform/real/Terminal.h"
+#include "platform/WaitUnit.h"
+#include "platform/sound/outputs/BufferFrames.h"
 #include "platform/sound/outputs/SoundOutput.h"
 
 namespace varlo {
@@ -216,6 +218,8 @@ RealPlatform::RealPlatform() : impl_(std::make_unique<Impl>()) {
     std::exit(1);
   }
   impl_->capture.Start();
+  for (const std::string& w : {WaitUnitWarning(std::getenv("VARLO_WAIT_UNIT_US")), BufferFramesWarning()})
+    if (!w.empty()) impl_->notes += "varlo: " + w + "\n";
   std::string warning;
   impl_->sound = OpenSoundOutput(Env("VARLO_AUDIO"), impl_->clock.Now(), warning);
   if (!warning.empty()) impl_->notes += warning + "\n";
