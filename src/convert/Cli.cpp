@@ -4,6 +4,7 @@
 
 #include "convert/Audio.h"
 #include "convert/ConvertError.h"
+#include "convert/HtmlWrite.h"
 #include "convert/Melody.h"
 #include "convert/MidiRead.h"
 #include "convert/MidiWrite.h"
@@ -28,6 +29,7 @@ constexpr const char* kUsageHead =
     "usage: varlo-convert [options] INPUT OUTPUT\n"
     "\n"
     "A Varlo song (.vlo) to audio (.wav, .flac, .ogg%s) or to MIDI (.mid), as \"@\" plays it,\n"
+    "to a web page that shows and plays it as Varlo does (.html),\n"
     "or the melody of a MIDI file (.mid) to a Varlo song (.vlo).\n"
     "\n";
 constexpr const char* kUsageTail =
@@ -68,10 +70,15 @@ bool IsMidi(const std::string& ext) {
   return ext == "mid" || ext == "midi" || ext == "kar";
 }
 
+bool IsPage(const std::string& ext) {
+  return ext == "html" || ext == "htm";
+}
+
 // The Kind of a file for the option table, from its extension; 0 when none.
 unsigned KindOf(const std::string& ext) {
   if (ext == "vlo") return kSongFile;
   if (IsMidi(ext)) return kMidiFile;
+  if (IsPage(ext)) return kWebPage;
   if (FindAudioFormat(ext) || IsAudioExtension(ext)) return kAudioFile;
   return 0;
 }
@@ -106,8 +113,9 @@ std::string ReadWhole(const Place& in) {
 
 void SongToFile(const Options& o, const Place& in, const Place& out, const std::string& ext) {
   const bool midi = IsMidi(ext);
-  const AudioFormat* format = midi ? nullptr : FindAudioFormat(ext);
-  if (!midi && !format)
+  const bool page = IsPage(ext);
+  const AudioFormat* format = midi || page ? nullptr : FindAudioFormat(ext);
+  if (!midi && !page && !format)
     throw ConvertError{1, out.path + ": this build of libsndfile cannot write ." + ext};
   FilePlatform p;
   Varlo v(p);
@@ -115,15 +123,17 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
   ReadSettings(v, in.folder);
   ApplyOverrides(v, o);
   LoadSong(v, in);
-  const Timeline t = PlayTimeline(v, o.waitUnitUs, o.loops);
-  if (!midi && t.end > kMaxAudioNs)
+  // The page loops a restart marker itself: one pass up to the marker.
+  const Timeline t = PlayTimeline(v, o.waitUnitUs, page ? 1 : o.loops);
+  if (format && t.end > kMaxAudioNs)
     throw ConvertError{
         1, in.path + ": the song plays longer than 3 hours; too long for an audio file"};
   std::string bytes;
   try {
-    bytes = midi ? WriteMidi(v, KeepShortestTone(t, kShortestToneNs), StemOf(in),
-                             QuarterUs(v, o.waitUnitUs))
-                 : Encode(InSamples(t), *format);
+    bytes = page   ? WriteHtml(v, t)
+            : midi ? WriteMidi(v, KeepShortestTone(t, kShortestToneNs), StemOf(in),
+                               QuarterUs(v, o.waitUnitUs))
+                   : Encode(InSamples(t), *format);
   } catch (ConvertError& e) {
     e.message = in.path + ": " + e.message;
     throw;
@@ -177,11 +187,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const std::string outExt = ExtensionOf(outPlace);
     const unsigned inKind = KindOf(inExt);
     const unsigned outKind = KindOf(outExt);
-    if (inKind == kSongFile && outKind != kAudioFile && outKind != kMidiFile)
+    if (inKind == kSongFile && outKind != kAudioFile && outKind != kMidiFile && outKind != kWebPage)
       throw ConvertError{kUsageStatus, outPlace.path +
                                            ": unknown extension (a song converts to .wav, "
                                            ".flac, .ogg" +
-                                           ExtraFormats() + " or .mid)"};
+                                           ExtraFormats() + ", .mid or .html)"};
     if (inKind == kMidiFile && outKind != kSongFile)
       throw ConvertError{kUsageStatus,
                          outPlace.path + ": unknown extension (a MIDI file converts to .vlo)"};

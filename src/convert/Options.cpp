@@ -13,7 +13,7 @@ namespace varlo::convert {
 namespace {
 
 constexpr unsigned kBuilt =
-    kSongFile | kMidiFile | kAudioFile;  // the outputs a song is played into
+    kSongFile | kMidiFile | kAudioFile | kWebPage;  // the outputs a song is played into
 
 [[noreturn]] void Wrong(const std::string& what) {
   throw ConvertError{kUsageStatus, what + " (see varlo-convert --help)"};
@@ -78,10 +78,13 @@ std::string Words(unsigned kinds, bool input) {
     const char* out;
   };
   // Inputs as the song comes first in the help, outputs as they grow.
-  static constexpr Name kNames[] = {
-      {kSongFile, "a song (.vlo)", nullptr}, {kMidiFile, "a MIDI file", nullptr},
-      {kAudioFile, nullptr, "audio"},        {kMidiFile, nullptr, "MIDI"},
-      {kSongFile, nullptr, "a song"},        {kListing, nullptr, "the list of parts (--list)"}};
+  static constexpr Name kNames[] = {{kSongFile, "a song (.vlo)", nullptr},
+                                    {kMidiFile, "a MIDI file", nullptr},
+                                    {kAudioFile, nullptr, "audio"},
+                                    {kMidiFile, nullptr, "MIDI"},
+                                    {kSongFile, nullptr, "a song"},
+                                    {kWebPage, nullptr, "a web page"},
+                                    {kListing, nullptr, "the list of parts (--list)"}};
   std::vector<std::string> names;
   for (const Name& n : kNames)
     if ((kinds & n.kind) && (input ? n.in : n.out)) names.push_back(input ? n.in : n.out);

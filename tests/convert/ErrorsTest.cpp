@@ -67,7 +67,8 @@ f.save("silent.mid")')");
        d + "Birthday.txt: unknown extension (the input is a song, .vlo, or MIDI, .mid)"},
       {{"Birthday.vlo", "x.aiff"},
        64,
-       d + "x.aiff: unknown extension (a song converts to .wav, .flac, .ogg" + lossy + " or .mid)"},
+       d + "x.aiff: unknown extension (a song converts to .wav, .flac, .ogg" + lossy +
+           ", .mid or .html)"},
       {{"silent.mid", "x.mid"}, 64, d + "x.mid: unknown extension (a MIDI file converts to .vlo)"},
       {{"text.mid", "x.vlo"}, 1, d + "text.mid: not a MIDI file"},
       {{"cut.mid", "x.vlo"}, 1, d + "cut.mid: damaged MIDI file: a chunk longer than the file"},
