@@ -28,16 +28,17 @@ namespace {
 constexpr const char* kUsageHead =
     "usage: varlo-convert [options] INPUT OUTPUT\n"
     "\n"
-    "A Varlo song (.vlo) to audio (.wav, .flac, .ogg%s) or to MIDI (.mid), as \"@\" plays it,\n"
-    "to a web page that shows and plays it as Varlo does (.html),\n"
-    "or the melody of a MIDI file (.mid) to a Varlo song (.vlo).\n"
+    "A Varlo song (.vlo) to audio (.wav, .flac, .ogg%s) or to MIDI\n"
+    "(.mid), as \"@\" plays it, to a web page that shows and plays it as Varlo does\n"
+    "(.html), or the melody of a MIDI file (.mid) to a Varlo song (.vlo).\n"
     "\n";
 constexpr const char* kUsageTail =
     "  --help, --version\n"
     "\n"
-    "An option that does not apply to the conversion is refused (see the man page's table).\n"
-    "Settings come from tempo.cfg in the song's folder (for a MIDI file, the output's\n"
-    "folder), else the defaults. Nothing but OUTPUT is ever written.\n";
+    "An option that does not apply to the conversion is refused (see the table in\n"
+    "man varlo-convert). Settings come from tempo.cfg in the song's folder (for a\n"
+    "MIDI file, the output's folder), else the defaults. Nothing but OUTPUT is ever\n"
+    "written.\n";
 
 // Far above any real MIDI file; a file of nothing but notes this large
 // still parses in about 150 MB.

@@ -106,10 +106,10 @@ std::vector<std::string> BuildSong(Varlo& v, const Melody& melody, double unitUs
     notices.push_back("Tempo " + std::to_string(v.Tempo) +
                       " holds no note: every Duration is 0 (give --tempo)");
   if (moves.moved)
-    notices.push_back(std::to_string(moves.moved) +
-                      " notes outside the 60 pitches moved by octaves into them");
+    notices.push_back(Counted(moves.moved, "note") +
+                      " outside the 60 pitches moved by octaves into them");
   if (b.counts.capped)
-    notices.push_back(std::to_string(b.counts.capped) + " durations above 32767 capped");
+    notices.push_back(Counted(b.counts.capped, "duration") + " above 32767 capped");
   if (b.counts.cut)
     notices.push_back("the song cut to " + std::to_string(kMaxLines) + " lines (" +
                       std::to_string(b.counts.cut) + " more left out)");

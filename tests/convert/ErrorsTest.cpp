@@ -100,6 +100,8 @@ TEST_F(ConvertTest, HelpAndVersion) {
   for (const char* option :
        {"--loops", "--tempo", "--gap", "--wait-unit-us", "--track", "--channel"})
     EXPECT_NE(out.find(option), std::string::npos) << option;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   EXPECT_EQ(err, "");
 }
 
