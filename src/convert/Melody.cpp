@@ -148,9 +148,8 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
   if (m.notes.empty()) throw ConvertError{1, path + ": no notes that last any time"};
 
   if (!hidden.empty())
-    m.notices.push_back(
-        Counted(hidden.size(), "note") +
-        " under a higher one (chords, overlaps) left out or cut: one voice kept");
+    m.notices.push_back(Counted(hidden.size(), "note") +
+                        " under a higher one (chords, overlaps) left out or cut: one voice kept");
   if (track == 0 || channel == 0) {
     std::size_t drums = 0, others = 0;
     for (std::size_t i = 0; i < file.tracks.size(); ++i)

@@ -15,8 +15,8 @@ TEST(BufferFrames, TakenFromTheEnvironmentOrSaid) {
     int frames;
     bool said;
   } cases[] = {
-      {nullptr, 256, false}, {"", 256, false},  {"1024", 1024, false}, {"32", 32, false},
-      {"8192", 8192, false}, {"5", 256, true},  {"8193", 256, true},   {"abc", 256, true},
+      {nullptr, 256, false}, {"", 256, false},   {"1024", 1024, false}, {"32", 32, false},
+      {"8192", 8192, false}, {"5", 256, true},   {"8193", 256, true},   {"abc", 256, true},
       {"512x", 256, true},   {"-64", 256, true}, {" ", 256, true},
   };
   for (const Case& c : cases) {

@@ -143,16 +143,19 @@ TEST(PcspkrOutputTest, WhatCannotBeOpenedSaysWhyAndWhatToDo) {
            {"pcspkr:" + missing,
             "varlo: no sound: pcspkr: cannot open " + missing +
                 ": No such file or directory; is the speaker's driver loaded? (sudo modprobe "
-                "pcspkr)" + kRecordInstead},
+                "pcspkr)" +
+                kRecordInstead},
            {"pcspkr:" + lonely, "varlo: no sound: pcspkr: cannot open " + lonely +
                                     ": No such device or address (no program reads the FIFO)" +
                                     kRecordInstead},
-           {"pcspkr:" + file, "varlo: no sound: pcspkr: " + file + " is not a device" + kRecordInstead},
+           {"pcspkr:" + file,
+            "varlo: no sound: pcspkr: " + file + " is not a device" + kRecordInstead},
            {"pcspkr:/dev/null",
             "varlo: no sound: pcspkr: /dev/null is not an input device" + kRecordInstead},
            {"pcspkr:",
             "varlo: no sound: VARLO_AUDIO \"pcspkr:\" is not sdl, wav:PATH, "
-            "pcspkr[:DEVICE] or none" + kRecordInstead},
+            "pcspkr[:DEVICE] or none" +
+                kRecordInstead},
        }) {
     std::string warning;
     auto out = OpenSoundOutput(c.spec, 0, warning);

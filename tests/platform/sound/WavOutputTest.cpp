@@ -126,14 +126,17 @@ TEST(WavOutputTest, WhatCannotBeOpenedIsSilentWithAWarning) {
             "varlo: no sound: wav: cannot write " + dir.path() + ": Is a directory"},
            {"wav:",
             "varlo: no sound: VARLO_AUDIO \"wav:\" is not sdl, wav:PATH, pcspkr[:DEVICE] or "
-            "none" + kRecordInstead},
+            "none" +
+                kRecordInstead},
            {"beep\x1b[2J",
             "varlo: no sound: VARLO_AUDIO \"beep?[2J\" is not sdl, wav:PATH, pcspkr[:DEVICE] or "
-            "none" + kRecordInstead},
+            "none" +
+                kRecordInstead},
            {"pcspkr:" + missing + ",wav:" + dir.path(),
             "varlo: no sound: pcspkr: cannot open " + missing +
                 ": No such file or directory; is the speaker's driver loaded? (sudo modprobe "
-                "pcspkr); wav: cannot write " + dir.path() + ": Is a directory"},
+                "pcspkr); wav: cannot write " +
+                dir.path() + ": Is a directory"},
            {"none", ""}}) {
     std::string warning;
     auto out = OpenSoundOutput(c.spec, kStart, warning);

@@ -103,7 +103,8 @@ std::unique_ptr<SoundOutput> OpenSoundOutput(std::string_view spec, int64_t nowN
   }
   warning = "varlo: no sound: " + Shown(reasons);
   // Where no device plays, a file still can.
-  if (!triedFile) warning += "\nvarlo: VARLO_AUDIO=wav:FILE records the sound in a WAV file instead";
+  if (!triedFile)
+    warning += "\nvarlo: VARLO_AUDIO=wav:FILE records the sound in a WAV file instead";
   return MakeSilentOutput();
 }
 
