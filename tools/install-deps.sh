@@ -7,6 +7,7 @@ packages="
   g++ cmake make pkg-config libncurses-dev libsdl2-dev libgtest-dev libbenchmark-dev
   tmux python3 strace pulseaudio pulseaudio-utils
   libsndfile1-dev midicsv python3-mido sox libsox-fmt-mp3 opus-tools
+  openttd-openmsx planetblupi-music-midi
 "
 for pkg in $packages "$@"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" || need="$need $pkg"

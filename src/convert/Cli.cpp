@@ -9,6 +9,8 @@
 #include "convert/MidiRead.h"
 #include "convert/MidiWrite.h"
 #include "convert/Options.h"
+#include "convert/PartList.h"
+#include "convert/Parts.h"
 #include "convert/Place.h"
 #include "convert/SongBuild.h"
 #include "convert/SongInput.h"
@@ -68,7 +70,7 @@ std::string ExtraFormats() {
 }
 
 bool IsMidi(const std::string& ext) {
-  return ext == "mid" || ext == "midi" || ext == "kar";
+  return ext == "mid" || ext == "midi" || ext == "kar" || ext == "rmi";
 }
 
 bool IsPage(const std::string& ext) {
@@ -161,6 +163,13 @@ void MidiToSong(const Options& o, const Place& in, const Place& out, std::ostrea
   for (const std::string& n : notices) err << "varlo-convert: " << in.path << ": " << n << "\n";
 }
 
+void ListMidi(const Place& in, std::ostream& out, std::ostream& err) {
+  const MidiFile file = ParseMidi(ReadWhole(in), in.path);
+  out << ListParts(FindParts(file));
+  for (const std::string& n : ReadingNotices(file))
+    err << "varlo-convert: " << in.path << ": " << n << "\n";
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -179,6 +188,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     const std::string unitWarning = WaitUnitWarning(std::getenv("VARLO_WAIT_UNIT_US"));
     if (!unitWarning.empty()) err << "varlo-convert: " << unitWarning << "\n";
+    if (o.list) {
+      if (o.files.size() != 1 || KindOf(ExtensionOf(PlaceOf(o.files[0]))) != kMidiFile)
+        throw ConvertError{kUsageStatus, "--list takes one MIDI file (see varlo-convert --help)"};
+      CheckApplies(o, kMidiFile, kListing);
+      ListMidi(PlaceOf(o.files[0]), out, err);
+      return 0;
+    }
     if (o.files.size() != 2)
       throw ConvertError{kUsageStatus,
                          "give an INPUT and an OUTPUT file (see varlo-convert --help)"};

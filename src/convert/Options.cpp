@@ -34,6 +34,10 @@ int Value16(const char* option, const std::string& v) {
 }
 
 constexpr OptionRow kTable[] = {
+    {"--list", nullptr, kMidiFile, kListing,
+     "list the parts of a MIDI file (track, channel, instrument, notes,\n"
+     "range, lyrics, the melody marked); nothing is written",
+     [](Options& o, const std::string&) { o.list = true; }},
     {"--loops", "N", kSongFile, kAudioFile | kMidiFile,
      "a song with a restart marker plays N times in all (default 1, up to 100)",
      [](Options& o, const std::string& v) {
@@ -52,13 +56,13 @@ constexpr OptionRow kTable[] = {
          Wrong("--wait-unit-us takes microseconds above 0 (up to 1e9), not \"" + v + "\"");
      }},
     {"--track", "N", kMidiFile, kSongFile,
-     "MIDI to song: the track to read (default the first with notes)",
+     "MIDI to song: the track to read, from 1 (default the melody's)",
      [](Options& o, const std::string& v) {
        o.track = static_cast<int>(Integer("--track", v, 1, 65535));
      }},
     {"--channel", "N", kMidiFile, kSongFile,
-     "MIDI to song: the channel, 1 to 16 (default the first with notes,\n"
-     "never the drums on channel 10)",
+     "MIDI to song: the channel, 1 to 16 (default the melody's, never\n"
+     "the drums on channel 10 unless asked for)",
      [](Options& o, const std::string& v) {
        o.channel = static_cast<int>(Integer("--channel", v, 1, 16));
      }},
