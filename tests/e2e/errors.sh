@@ -18,7 +18,7 @@ expect_held() {
   wait_for_text "$1" || fail "'$1' not shown"
   local seen gone
   seen=$(now_ms)
-  poll sh -c "! tmux -L '$SOCKET' capture-pane -p -t '$PANE' | grep -qF -- \"\$1\"" _ "$1" ||
+  poll sh -c "! tmux -S '$SOCKET' capture-pane -p -t '$PANE' | grep -qF -- \"\$1\"" _ "$1" ||
     fail "'$1' never went"
   gone=$(now_ms)
   [ $((gone - seen)) -ge 1500 ] || fail "'$1' shown for only $((gone - seen)) ms"
