@@ -62,7 +62,8 @@ TEST_F(ConvertTest, BirthdayAsMidiHasItsKeysOnsetsLengthsAndLyrics) {
 
 TEST_F(ConvertTest, MidiLyricsAreUtf8WithoutLeadingBlanksAndSilentNotesHaveNone) {
   // Byte 130 is e-acute and 14 the double note in code page 437; index 61
-  // sounds (1865 Hz, key 94), 200 is beyond hearing and silent.
+  // sounds (1865 Hz, key 94), 200 is beyond hearing and silent. The keys are
+  // written out (A 440 Hz is key 69), not derived from the writer's offset.
   dir.Put("words.vlo",
           "36 100   caf\x82\r\n61 100 top\r\n200 100 gone\r\n0 100 rest\r\n27 100 \x0e\r\n");
   ASSERT_EQ(Convert({"words.vlo", "words.mid"}), 0) << err;

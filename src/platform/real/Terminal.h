@@ -52,8 +52,6 @@ class Terminal {
   // one; the title found at Open is given back at Close.
   void SetTitle(std::string_view title) { title_ = title; }
 
-  // Appends the key characters of every key curses has ready, without
-  // waiting. False when Ctrl-C was typed (the keys after it are left).
   // Appends the key characters of every key the terminal has sent, waiting
   // only for the rest of an escape sequence begun. False when the terminal
   // is gone.

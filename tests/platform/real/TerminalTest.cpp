@@ -151,6 +151,21 @@ Console BlueScreen() {
   return c;
 }
 
+// A child on a fresh pseudo-terminal with the terminal open on it and a blue
+// screen model; `body` draws and syncs, and the terminal is closed after it.
+// The exit status is 2 when the terminal cannot be opened, else 0.
+PtyChild TerminalChild(int cols, int rows, const std::function<void(Terminal&, Console&)>& body) {
+  return PtyChild(cols, rows, [&body] {
+    Terminal t;
+    std::string error;
+    if (!t.Open(error)) return 2;
+    Console c = BlueScreen();
+    body(t, c);
+    t.Close();
+    return 0;
+  });
+}
+
 TEST(Terminal, XtermCompatibleTerminals) {
   for (const char* term : {"xterm", "xterm-256color", "screen", "screen.xterm-256color",
                            "tmux-256color", "rxvt-unicode-256color", "alacritty", "xterm-kitty",
@@ -162,11 +177,7 @@ TEST(Terminal, XtermCompatibleTerminals) {
 }
 
 TEST(Terminal, SendsOnlyWhatChanged) {
-  PtyChild child(80, 25, [] {
-    Terminal t;
-    std::string error;
-    if (!t.Open(error)) return 2;
-    Console c = BlueScreen();
+  PtyChild child = TerminalChild(80, 25, [](Terminal& t, Console& c) {
     for (int row = 1; row <= 24; ++row) {
       c.Write("_____________________ the same text on every row _____________________");
       c.WriteLn();
@@ -183,8 +194,6 @@ TEST(Terminal, SendsOnlyWhatChanged) {
     c.WriteChar('X');  // the model changed, the screen did not
     t.Present(c);
     Sync();
-    t.Close();
-    return 0;
   });
   ASSERT_TRUE(child.Started());
   std::string first = child.NextStep();
@@ -200,11 +209,7 @@ TEST(Terminal, SendsOnlyWhatChanged) {
 
 // Control bytes in the model are glyphs on the terminal, never controls.
 TEST(Terminal, ControlBytesAreShownAsGlyphs) {
-  PtyChild child(80, 25, [] {
-    Terminal t;
-    std::string error;
-    if (!t.Open(error)) return 2;
-    Console c = BlueScreen();
+  PtyChild child = TerminalChild(80, 25, [](Terminal& t, Console& c) {
     t.Present(c);
     Sync();
     c.GotoCell(1, 5);
@@ -214,8 +219,6 @@ TEST(Terminal, ControlBytesAreShownAsGlyphs) {
     c.WriteChar(0xFF);
     t.Present(c);
     Sync();
-    t.Close();
-    return 0;
   });
   ASSERT_TRUE(child.Started());
   child.NextStep();
@@ -310,11 +313,7 @@ TEST(Terminal, WindowTitle) {
 // On 24 rows a prompt on row 25 moves the window down a row and back; each
 // move sends what changed, not a cleared screen.
 TEST(Terminal, TwentyFourRowsFollowRowTwentyFive) {
-  PtyChild child(80, 24, [] {
-    Terminal t;
-    std::string error;
-    if (!t.Open(error)) return 2;
-    Console c = BlueScreen();
+  PtyChild child = TerminalChild(80, 24, [](Terminal& t, Console& c) {
     c.Write("row one");
     c.GotoCell(1, 24);
     c.Write("row twenty-four");
@@ -328,8 +327,6 @@ TEST(Terminal, TwentyFourRowsFollowRowTwentyFive) {
     c.Write("                      ");
     t.Present(c);
     Sync();
-    t.Close();
-    return 0;
   });
   ASSERT_TRUE(child.Started());
   std::string top = child.NextStep();
@@ -351,11 +348,7 @@ TEST(Terminal, TwentyFourRowsFollowRowTwentyFive) {
 
 // The cursor shows where a typed line goes, and only while one is typed.
 TEST(Terminal, CursorWhileALineIsTyped) {
-  PtyChild child(80, 25, [] {
-    Terminal t;
-    std::string error;
-    if (!t.Open(error)) return 2;
-    Console c = BlueScreen();
+  PtyChild child = TerminalChild(80, 25, [](Terminal& t, Console& c) {
     t.Present(c);
     Sync();
     c.GotoCell(25, 25);
@@ -370,8 +363,6 @@ TEST(Terminal, CursorWhileALineIsTyped) {
     t.SetLineInput(false);
     t.Present(c);
     Sync();
-    t.Close();
-    return 0;
   });
   ASSERT_TRUE(child.Started());
   std::string hidden = child.NextStep();
@@ -390,19 +381,13 @@ TEST(Terminal, CursorWhileALineIsTyped) {
 // On an xterm the old title is pushed at the start, the title set once per
 // change, and the old title popped at the end.
 TEST(Terminal, TitleOnAnXterm) {
-  PtyChild child(80, 25, [] {
-    Terminal t;
-    std::string error;
-    if (!t.Open(error)) return 2;
-    Console c = BlueScreen();
+  PtyChild child = TerminalChild(80, 25, [](Terminal& t, Console& c) {
     t.SetTitle("Varlo: tune.vlo");
     t.Present(c);
     Sync();
     c.Write("x");
     t.Present(c);
     Sync();
-    t.Close();
-    return 0;
   });
   ASSERT_TRUE(child.Started());
   std::string first = child.NextStep();
