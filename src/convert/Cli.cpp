@@ -36,9 +36,9 @@ namespace {
 constexpr const char* kUsageHead =
     "usage: varlo-convert [options] INPUT OUTPUT\n"
     "\n"
-    "A Varlo song (.vlo) to audio (.wav, .flac, .ogg%s) as \"@\" plays it, to\n"
-    "MIDI (.mid), to a score (.musicxml) or to a web page that shows and plays it\n"
-    "as Varlo does (.html); or the melody of a MIDI file (.mid) to a Varlo song\n"
+    "A Varlo song (.vlo) to audio (.wav, .flac, .ogg%s) as \"@\" plays it,\n"
+    "to MIDI (.mid), to a score (.musicxml) or to a web page that shows and plays\n"
+    "it as Varlo does (.html); or the melody of a MIDI file (.mid) to a Varlo song\n"
     "(.vlo).\n"
     "\n";
 constexpr const char* kUsageTail =
