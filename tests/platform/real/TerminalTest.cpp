@@ -649,10 +649,11 @@ TEST(RealPlatform, TheLastWordsGiveTheTerminalBack) {
 }
 
 // A terminal that stops reading (a frozen window, a stuck ssh link) holds
-// no way out: the child draws until its writes block, then SIGTERM ends it
-// within the bound of the way out, while nothing reads the terminal at all.
+// no way out: the child draws until its writes block, then an ending signal
+// or a crash ends it within the bound of the way out, while nothing reads
+// the terminal at all.
 TEST(RealPlatform, ATerminalThatStopsReadingHoldsNoWayOut) {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGSEGV}) {
     SCOPED_TRACE(sig);
     PtyChild child(80, 25, [] {
       setenv("VARLO_WAIT_UNIT_US", "1000", 1);
@@ -685,8 +686,14 @@ TEST(RealPlatform, ATerminalThatStopsReadingHoldsNoWayOut) {
     const int64_t tookMs = (MonotonicNowNs() - sent) / 1'000'000;
     ASSERT_EQ(done, child.Pid()) << "still held after 3 s";
     EXPECT_LT(tookMs, 1000);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-    EXPECT_EQ(child.Reported(), "drawing\nended " + std::to_string(128 + sig) + "\n");
+    if (sig == SIGSEGV) {
+      // A crash: the last words are bounded too, then the signal strikes.
+      EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGSEGV);
+      EXPECT_EQ(child.Reported(), "drawing\n");
+    } else {
+      EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+      EXPECT_EQ(child.Reported(), "drawing\nended " + std::to_string(128 + sig) + "\n");
+    }
     child.Rest();
   }
 }
