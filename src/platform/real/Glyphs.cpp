@@ -92,8 +92,9 @@ void GlyphTable::Build(bool utf8) {
   std::wctomb(nullptr, 0);  // no shift state left from before
   for (int byte = 0; byte < 256; ++byte) {
     const char32_t ch = Cp437ToUnicode(static_cast<uint8_t>(byte));
-    glyphs_[byte] = utf8 || ch < 0x80 || InCharacterSet(ch) ? Glyph{static_cast<wchar_t>(ch), A_NORMAL}
-                                                            : StandInFor(ch);
+    glyphs_[byte] = utf8 || ch < 0x80 || InCharacterSet(ch)
+                        ? Glyph{static_cast<wchar_t>(ch), A_NORMAL}
+                        : StandInFor(ch);
   }
 }
 
