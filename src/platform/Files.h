@@ -130,11 +130,16 @@ class TextOut {
   // it); Close completes it as any write. -1 when there is none. Bytes go
   // through it or through Write, never both.
   int Descriptor() const { return fd_; }
+  // Instead of Create: the text goes to `sink` as it is written (standard
+  // output, a pipe), with no temporary file and nothing renamed; a sink
+  // that returns false is a write error. Close hands it the rest.
+  void Stream(std::function<bool(std::string_view)> sink, std::string_view name);
 
  private:
   void Abandon();
   void FlushBuffer();
   Files& files_;
+  std::function<bool(std::string_view)> sink_;
   int fd_ = -1;
   std::string name_;
   std::string targetPath_;   // the file the rename replaces (a link's target)
