@@ -1,7 +1,5 @@
 #include "platform/real/BoundedWrite.h"
 
-#include "platform/ExitDeadline.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <time.h>
@@ -10,6 +8,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+
+#include "platform/ExitDeadline.h"
 
 namespace varlo {
 
