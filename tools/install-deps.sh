@@ -5,7 +5,7 @@ set -e
 need=""
 packages="
   g++ cmake make pkg-config libncurses-dev libsdl2-dev libgtest-dev libbenchmark-dev
-  tmux python3 strace pulseaudio pulseaudio-utils
+  tmux python3 strace pulseaudio pulseaudio-utils stress-ng
   libsndfile1-dev midicsv python3-mido sox libsox-fmt-mp3 opus-tools
 "
 for pkg in $packages "$@"; do
