@@ -4,10 +4,13 @@
 
 #include "convert/Audio.h"
 #include "convert/ConvertError.h"
+#include "convert/HtmlWrite.h"
 #include "convert/Melody.h"
 #include "convert/MidiRead.h"
 #include "convert/MidiWrite.h"
 #include "convert/Options.h"
+#include "convert/PartList.h"
+#include "convert/Parts.h"
 #include "convert/Place.h"
 #include "convert/SongBuild.h"
 #include "convert/SongInput.h"
@@ -27,6 +30,7 @@ constexpr const char* kUsageHead =
     "usage: varlo-convert [options] INPUT OUTPUT\n"
     "\n"
     "A Varlo song (.vlo) to audio (.wav, .flac, .ogg%s) or to MIDI (.mid), as \"@\" plays it,\n"
+    "to a web page that shows and plays it as Varlo does (.html),\n"
     "or the melody of a MIDI file (.mid) to a Varlo song (.vlo).\n"
     "\n";
 constexpr const char* kUsageTail =
@@ -64,13 +68,18 @@ std::string ExtraFormats() {
 }
 
 bool IsMidi(const std::string& ext) {
-  return ext == "mid" || ext == "midi" || ext == "kar";
+  return ext == "mid" || ext == "midi" || ext == "kar" || ext == "rmi";
+}
+
+bool IsPage(const std::string& ext) {
+  return ext == "html" || ext == "htm";
 }
 
 // The Kind of a file for the option table, from its extension; 0 when none.
 unsigned KindOf(const std::string& ext) {
   if (ext == "vlo") return kSongFile;
   if (IsMidi(ext)) return kMidiFile;
+  if (IsPage(ext)) return kWebPage;
   if (FindAudioFormat(ext) || IsAudioExtension(ext)) return kAudioFile;
   return 0;
 }
@@ -105,8 +114,9 @@ std::string ReadWhole(const Place& in) {
 
 void SongToFile(const Options& o, const Place& in, const Place& out, const std::string& ext) {
   const bool midi = IsMidi(ext);
-  const AudioFormat* format = midi ? nullptr : FindAudioFormat(ext);
-  if (!midi && !format)
+  const bool page = IsPage(ext);
+  const AudioFormat* format = midi || page ? nullptr : FindAudioFormat(ext);
+  if (!midi && !page && !format)
     throw ConvertError{1, out.path + ": this build of libsndfile cannot write ." + ext};
   FilePlatform p;
   Varlo v(p);
@@ -114,15 +124,17 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
   ReadSettings(v, in.folder);
   ApplyOverrides(v, o);
   LoadSong(v, in);
-  const Timeline t = PlayTimeline(v, o.waitUnitUs, o.loops);
-  if (!midi && t.end > kMaxAudioNs)
+  // The page loops a restart marker itself: one pass up to the marker.
+  const Timeline t = PlayTimeline(v, o.waitUnitUs, page ? 1 : o.loops);
+  if (format && t.end > kMaxAudioNs)
     throw ConvertError{
         1, in.path + ": the song plays longer than 3 hours; too long for an audio file"};
   std::string bytes;
   try {
-    bytes = midi ? WriteMidi(v, KeepShortestTone(t, kShortestToneNs), StemOf(in),
-                             QuarterUs(v, o.waitUnitUs))
-                 : Encode(InSamples(t), *format);
+    bytes = page   ? WriteHtml(v, t)
+            : midi ? WriteMidi(v, KeepShortestTone(t, kShortestToneNs), StemOf(in),
+                               QuarterUs(v, o.waitUnitUs))
+                   : Encode(InSamples(t), *format);
   } catch (ConvertError& e) {
     e.message = in.path + ": " + e.message;
     throw;
@@ -149,6 +161,13 @@ void MidiToSong(const Options& o, const Place& in, const Place& out, std::ostrea
   for (const std::string& n : notices) err << "varlo-convert: " << in.path << ": " << n << "\n";
 }
 
+void ListMidi(const Place& in, std::ostream& out, std::ostream& err) {
+  const MidiFile file = ParseMidi(ReadWhole(in), in.path);
+  out << ListParts(FindParts(file));
+  for (const std::string& n : ReadingNotices(file))
+    err << "varlo-convert: " << in.path << ": " << n << "\n";
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -165,6 +184,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       out << "varlo-convert " << VARLO_VERSION << "\n";
       return 0;
     }
+    if (o.list) {
+      if (o.files.size() != 1 || KindOf(ExtensionOf(PlaceOf(o.files[0]))) != kMidiFile)
+        throw ConvertError{kUsageStatus, "--list takes one MIDI file (see varlo-convert --help)"};
+      CheckApplies(o, kMidiFile, kListing);
+      ListMidi(PlaceOf(o.files[0]), out, err);
+      return 0;
+    }
     if (o.files.size() != 2)
       throw ConvertError{kUsageStatus,
                          "give an INPUT and an OUTPUT file (see varlo-convert --help)"};
@@ -174,11 +200,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const std::string outExt = ExtensionOf(outPlace);
     const unsigned inKind = KindOf(inExt);
     const unsigned outKind = KindOf(outExt);
-    if (inKind == kSongFile && outKind != kAudioFile && outKind != kMidiFile)
+    if (inKind == kSongFile && outKind != kAudioFile && outKind != kMidiFile && outKind != kWebPage)
       throw ConvertError{kUsageStatus, outPlace.path +
                                            ": unknown extension (a song converts to .wav, "
                                            ".flac, .ogg" +
-                                           ExtraFormats() + " or .mid)"};
+                                           ExtraFormats() + ", .mid or .html)"};
     if (inKind == kMidiFile && outKind != kSongFile)
       throw ConvertError{kUsageStatus,
                          outPlace.path + ": unknown extension (a MIDI file converts to .vlo)"};

@@ -5,6 +5,7 @@
 #include "convert/ConvertError.h"
 #include "convert/MidiRead.h"
 #include "convert/Text.h"
+#include "core/PitchTable.h"
 
 namespace varlo::convert {
 
@@ -18,7 +19,6 @@ constexpr int kDefaultQuarterUs = 500'000;
 constexpr uint32_t kMaxDelta = 0x0FFFFFFF;
 // General MIDI program 81, Lead 1 (square): the speaker's own timbre.
 constexpr uint8_t kSquareLead = 80;
-constexpr int kMiddleKeyOffset = 33;  // pitch index 36 (A 440 Hz) is key 69
 
 void PutVarLen(std::string& out, uint32_t v) {
   char bytes[4];
@@ -99,7 +99,7 @@ std::string WriteMidi(const Varlo& v, const Timeline& timeline, std::string_view
   for (const ToneChange& c : timeline.changes) {
     if (sounding >= 0) t.Channel(c.time, 0x80, static_cast<uint8_t>(sounding), 64);
     sounding = -1;
-    const int key = c.note + kMiddleKeyOffset;
+    const int key = c.note + kMidiKeyOffset;
     if (c.hz <= 0 || key < 0 || key > 127) continue;
     const SongSlot& slot = v.Song[c.slot];
     const std::string_view words = Trimmed(slot.Syllable);

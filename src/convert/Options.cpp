@@ -2,21 +2,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 
 #include "convert/Cli.h"
 #include "convert/ConvertError.h"
+#include "platform/WaitUnit.h"
 
 namespace varlo::convert {
 
 namespace {
 
-// 65535 units of this length still fit an int64 count of nanoseconds.
-constexpr double kMaxUnitUs = 1e9;
-
 constexpr unsigned kBuilt =
-    kSongFile | kMidiFile | kAudioFile;  // the outputs a song is played into
+    kSongFile | kMidiFile | kAudioFile | kWebPage;  // the outputs a song is played into
 
 [[noreturn]] void Wrong(const std::string& what) {
   throw ConvertError{kUsageStatus, what + " (see varlo-convert --help)"};
@@ -32,21 +29,15 @@ long Integer(const std::string& option, const std::string& text, long low, long 
   return v;
 }
 
-bool UnitUs(const char* text, double& us) {
-  if (text == nullptr || *text == '\0') return false;
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(text, &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(v) || v <= 0 || v > kMaxUnitUs) return false;
-  us = v;
-  return true;
-}
-
 int Value16(const char* option, const std::string& v) {
   return static_cast<int>(Integer(option, v, -32768, 32767));
 }
 
 constexpr OptionRow kTable[] = {
+    {"--list", nullptr, kMidiFile, kListing,
+     "list the parts of a MIDI file (track, channel, instrument, notes,\n"
+     "range, lyrics, the melody marked); nothing is written",
+     [](Options& o, const std::string&) { o.list = true; }},
     {"--loops", "N", kSongFile, kAudioFile | kMidiFile,
      "a song with a restart marker plays N times in all (default 1, up to 100)",
      [](Options& o, const std::string& v) {
@@ -61,17 +52,17 @@ constexpr OptionRow kTable[] = {
     {"--wait-unit-us", "US", kSongFile | kMidiFile, kBuilt,
      "the length of one Wait unit (default VARLO_WAIT_UNIT_US, else 33.333)",
      [](Options& o, const std::string& v) {
-       if (!UnitUs(v.c_str(), o.waitUnitUs))
+       if (!ReadWaitUnitUs(v.c_str(), o.waitUnitUs))
          Wrong("--wait-unit-us takes microseconds above 0 (up to 1e9), not \"" + v + "\"");
      }},
     {"--track", "N", kMidiFile, kSongFile,
-     "MIDI to song: the track to read (default the first with notes)",
+     "MIDI to song: the track to read, from 1 (default the melody's)",
      [](Options& o, const std::string& v) {
        o.track = static_cast<int>(Integer("--track", v, 1, 65535));
      }},
     {"--channel", "N", kMidiFile, kSongFile,
-     "MIDI to song: the channel, 1 to 16 (default the first with notes,\n"
-     "never the drums on channel 10)",
+     "MIDI to song: the channel, 1 to 16 (default the melody's, never\n"
+     "the drums on channel 10 unless asked for)",
      [](Options& o, const std::string& v) {
        o.channel = static_cast<int>(Integer("--channel", v, 1, 16));
      }},
@@ -91,10 +82,13 @@ std::string Words(unsigned kinds, bool input) {
     const char* out;
   };
   // Inputs as the song comes first in the help, outputs as they grow.
-  static constexpr Name kNames[] = {
-      {kSongFile, "a song (.vlo)", nullptr}, {kMidiFile, "a MIDI file", nullptr},
-      {kAudioFile, nullptr, "audio"},        {kMidiFile, nullptr, "MIDI"},
-      {kSongFile, nullptr, "a song"},        {kListing, nullptr, "the list of parts (--list)"}};
+  static constexpr Name kNames[] = {{kSongFile, "a song (.vlo)", nullptr},
+                                    {kMidiFile, "a MIDI file", nullptr},
+                                    {kAudioFile, nullptr, "audio"},
+                                    {kMidiFile, nullptr, "MIDI"},
+                                    {kSongFile, nullptr, "a song"},
+                                    {kWebPage, nullptr, "a web page"},
+                                    {kListing, nullptr, "the list of parts (--list)"}};
   std::vector<std::string> names;
   for (const Name& n : kNames)
     if ((kinds & n.kind) && (input ? n.in : n.out)) names.push_back(input ? n.in : n.out);
@@ -119,7 +113,7 @@ std::span<const OptionRow> OptionTable() {
 Options ParseOptions(const std::vector<std::string>& args, const char* waitUnitEnv) {
   Options o;
   // As the program itself: a setting it cannot use leaves the default.
-  if (!UnitUs(waitUnitEnv, o.waitUnitUs)) o.waitUnitUs = kDefaultWaitUnitUs;
+  o.waitUnitUs = ParseWaitUnitUs(waitUnitEnv);
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string a = args[i];

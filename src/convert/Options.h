@@ -15,6 +15,7 @@ enum Kind : unsigned {
   kMidiFile = 1u << 1,   // .mid, .midi, .kar, .rmi
   kAudioFile = 1u << 2,  // .wav, .flac, .ogg, ...
   kListing = 1u << 3,    // --list: the parts of a MIDI file on standard output
+  kWebPage = 1u << 4,    // .html, .htm
 };
 
 struct Options;
@@ -46,7 +47,6 @@ struct Options {
   std::vector<const OptionRow*> given;  // in command-line order
 };
 
-inline constexpr double kDefaultWaitUnitUs = 33.333;  // the program's default
 inline constexpr int kMaxLoops = 100;
 
 // Throws ConvertError (status kUsageStatus) for a wrong command line.

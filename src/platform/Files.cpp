@@ -77,6 +77,9 @@ std::string WhyFailed(std::string_view entry, int err, bool writing) {
     case ENOSPC:
       cause = "the disk is full";
       break;
+    case EFBIG:
+      cause = "the file is too large for its size limit";
+      break;
     case ELOOP:
       cause = "a loop of links";
       break;

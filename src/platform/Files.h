@@ -69,14 +69,17 @@ class TextIn {
   TextIn& operator=(const TextIn&) = delete;
 
   // Opens `name` in the files' folder for reading, matching its case loosely.
+  // Its line end is CR, or LF when no CR comes before the end of its text;
+  // a UTF-8 byte-order mark at its start is skipped.
   void Open(std::string_view name);
   // Skips bytes 0..32 (across lines), then reads a token up to the next byte
   // of 32 or less; 0 at the end of the text; error 106 for a bad token.
   int16_t ReadInt();
-  // Bytes up to CR, byte 26 or the end, keeping at most `max` (the rest of
-  // the line is left for SkipLine).
+  // Bytes up to the line end, byte 26 or the end, keeping at most `max` (the
+  // rest of the line is left for SkipLine).
   std::string ReadText(std::size_t max);
-  // Past the next CR and one LF right after it; stops at the end of text.
+  // Past the next line end (a CR takes one LF right after it along); stops
+  // at the end of text.
   void SkipLine();
   // No byte left, or the next byte is 26. Skips nothing.
   bool Eof();
@@ -89,9 +92,11 @@ class TextIn {
   int Peek();  // next byte, or -1 at the end of text (byte 26 included)
   void Next() { ++pos_; }
   bool Fill();
+  void Prepare();
   Files& files_;
   int fd_ = -1;
   bool ended_ = false;
+  int lineEnd_ = 13;
   std::string buf_;
   std::size_t pos_ = 0;
   uint64_t base_ = 0;  // bytes of the buffers before buf_

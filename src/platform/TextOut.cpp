@@ -161,7 +161,8 @@ void TextOut::FlushBuffer() {
     ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      files_.SetPending(n < 0 ? IoErrorFromErrno(errno, true) : kDiskWriteError);
+      const int err = n < 0 ? errno : ENOSPC;
+      files_.SetPending(IoErrorFromErrno(err, true), WhyFailed(name_, err, true));
       break;
     }
     done += static_cast<std::size_t>(n);
@@ -178,19 +179,19 @@ void TextOut::Close() {
     if (int f = files_.Inject(Files::Op::Sync, name_, written_)) {
       files_.SetPending(f);
     } else if (::fsync(fd_) != 0) {
-      files_.SetPending(IoErrorFromErrno(errno, true));
+      files_.SetPending(IoErrorFromErrno(errno, true), WhyFailed(name_, errno, true));
     }
   }
   if (files_.Pending()) return Abandon();
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {
-    files_.SetPending(IoErrorFromErrno(errno, true));
+    files_.SetPending(IoErrorFromErrno(errno, true), WhyFailed(name_, errno, true));
     ::unlink(tmpPath_.c_str());
     return;
   }
   if (::rename(tmpPath_.c_str(), targetPath_.c_str()) != 0) {
-    files_.SetPending(IoErrorFromErrno(errno, true));
+    files_.SetPending(IoErrorFromErrno(errno, true), WhyFailed(name_, errno, true));
     ::unlink(tmpPath_.c_str());
     return;
   }

@@ -1,6 +1,7 @@
 #include "store/SongFile.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "core/SongStore.h"
@@ -102,11 +103,36 @@ std::optional<LoadFailure> TryLoadSlots(Varlo& v, TextIn& file, std::string_view
   return std::nullopt;
 }
 void StartupLoad(Varlo& v) {
+  // A greeting that is missing or does not read has one way out, since the
+  // first run writes every demo that is not a song.
+  constexpr std::string_view kWayOut = ": delete tempo.cfg to write the demo songs again";
   v.SongName = "oratel.vlo";
-  TextIn file(v.files());
+  Files& files = v.files();
+  TextIn file(files);
   file.Open(v.SongName);
-  v.files().Check("StartupLoad");
-  LoadSlots(v, file);
+  if (files.Pending()) {
+    const bool missing = files.Pending() == kFileNotFound;
+    std::string why = missing ? "oratel.vlo is missing" : files.PendingWhy();
+    ProgramExit e = RunError(files.TakeIoError(), "StartupLoad");
+    if (!why.empty()) e.report += "\n" + why + (missing ? std::string(kWayOut) : ".");
+    throw e;
+  }
+  if (std::optional<LoadFailure> failure = TryLoadSlots(v, file, v.SongName)) {
+    ProgramExit e = RunError(failure->error, "LoadSlots");
+    e.report += "\noratel.vlo: " +
+                std::string(failure->error == kInvalidNumber ? "no number" : "a read error") +
+                " in line " + std::to_string(failure->line) + std::string(kWayOut);
+    throw e;
+  }
+}
+
+bool HoldsNoSong(Files& files, std::string_view name) {
+  TextIn file(files);
+  file.Open(name);
+  if (files.TakeIoError() != 0) return false;
+  auto song = std::make_unique<LoadedSong>();
+  std::optional<ReadFailure> failure = ReadSlots(files, file, *song);
+  return failure && failure->error == kInvalidNumber;
 }
 
 void WriteSlotLine(Varlo& v, TextOut& file, int slot) {

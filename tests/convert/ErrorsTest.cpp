@@ -67,10 +67,14 @@ f.save("silent.mid")')");
        d + "Birthday.txt: unknown extension (the input is a song, .vlo, or MIDI, .mid)"},
       {{"Birthday.vlo", "x.aiff"},
        64,
-       d + "x.aiff: unknown extension (a song converts to .wav, .flac, .ogg" + lossy + " or .mid)"},
+       d + "x.aiff: unknown extension (a song converts to .wav, .flac, .ogg" + lossy +
+           ", .mid or .html)"},
       {{"silent.mid", "x.mid"}, 64, d + "x.mid: unknown extension (a MIDI file converts to .vlo)"},
       {{"text.mid", "x.vlo"}, 1, d + "text.mid: not a MIDI file"},
-      {{"cut.mid", "x.vlo"}, 1, d + "cut.mid: damaged MIDI file: a chunk longer than the file"},
+      {{"cut.mid", "x.vlo"},
+       1,
+       d + "cut.mid: damaged MIDI file: the file ends inside track 1 of 1, and no whole track "
+           "holds notes"},
       {{"silent.mid", "x.vlo"}, 1, d + "silent.mid: no notes (other than drums on channel 10)"},
       {{"Birthday.vlo"}, 64, "give an INPUT and an OUTPUT file (see varlo-convert --help)"},
       {{"--loops", "0", "Birthday.vlo", "x.wav"},

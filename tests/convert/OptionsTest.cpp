@@ -26,19 +26,24 @@ TEST_F(ConvertTest, AnOptionThatDoesNotApplyIsRefused) {
       {{"--tempo", "20", "--channel", "1", "Birthday.vlo", "x.mid"},
        "--channel does not apply to a song (.vlo) converted to MIDI: it applies to a MIDI file "
        "converted to a song"},
+      {{"--loops", "2", "Birthday.vlo", "x.html"},
+       "--loops does not apply to a song (.vlo) converted to a web page: it applies to a song "
+       "(.vlo) converted to audio or MIDI"},
       {{"--loops", "2", "Birthday.vlo", "x.wav"}, ""},
+      {{"--tempo", "20", "--gap=5", "--wait-unit-us", "40", "Birthday.vlo", "x.html"}, ""},
       {{"--tempo", "20", "--gap=5", "--wait-unit-us", "40", "--track", "1", "b.mid", "x.vlo"}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-    for (const char* name : {"x.vlo", "x.wav", "x.mid"}) std::filesystem::remove(dir / name);
+    for (const char* name : {"x.vlo", "x.wav", "x.mid", "x.html"})
+      std::filesystem::remove(dir / name);
     if (c.says.empty()) {
       EXPECT_EQ(Convert(c.args), 0) << err;
       continue;
     }
     EXPECT_EQ(Convert(c.args), 64);
     EXPECT_EQ(err, "varlo-convert: " + c.says + "\n");
-    EXPECT_FALSE(dir.Has("x.vlo") || dir.Has("x.wav") || dir.Has("x.mid"));
+    EXPECT_FALSE(dir.Has("x.vlo") || dir.Has("x.wav") || dir.Has("x.mid") || dir.Has("x.html"));
   }
   // A flag given a value is not taken for a file.
   EXPECT_EQ(Convert({"--loops", "Birthday.vlo", "x.wav"}), 64);
@@ -65,11 +70,12 @@ TEST_F(ConvertTest, TheManPageTableIsTheConvertersTable) {
   const std::pair<unsigned, const char*> names[] = {{convert::kSongFile, "song"},
                                                     {convert::kMidiFile, "MIDI"},
                                                     {convert::kAudioFile, "audio"},
+                                                    {convert::kWebPage, "web page"},
                                                     {convert::kListing, "list"}};
   auto words = [&](unsigned kinds, bool input) {
     std::string s;
     const unsigned order[] = {convert::kAudioFile, convert::kMidiFile, convert::kSongFile,
-                              convert::kListing};
+                              convert::kWebPage, convert::kListing};
     for (unsigned k : input ? std::vector<unsigned>{convert::kSongFile, convert::kMidiFile}
                             : std::vector<unsigned>(std::begin(order), std::end(order))) {
       if (!(kinds & k)) continue;

@@ -9,13 +9,9 @@
 
 #include "platform/Monotonic.h"
 #include "platform/Platform.h"
+#include "platform/WaitUnit.h"
 
 namespace varlo {
-
-// The length of one Wait unit from VARLO_WAIT_UNIT_US (microseconds, may be
-// fractional): the default when `text` is missing, not a number, not above 0,
-// or so large that a wait could not be counted in nanoseconds.
-double ParseWaitUnitUs(const char* text);
 
 class WaitClock {
  public:
@@ -39,7 +35,6 @@ class WaitClock {
   // comes next starts from then.
   void EndChain() { chained_ = false; }
   int64_t Now() const { return now_(); }
-  double UnitNs() const { return unitNs_; }
 
  private:
   double unitNs_;

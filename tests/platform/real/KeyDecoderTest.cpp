@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/Cp437.h"
 #include "platform/real/KeyDecoder.h"
 
@@ -92,6 +95,27 @@ TEST(KeyDecoder, KnownKeys) {
       {"two keys in one read", "\x1b[A\x1b[B", "\0H\0P"s},
   };
   CHECK_CASES(cases);
+}
+
+// An arrow with Shift, Alt, Ctrl or Meta (modifiers 2 to 8, in xterm's form
+// and in the SS3 form some terminals send, and rxvt's lower-case finals) is a
+// key of its own, never the plain arrow: none of them moves the cursor.
+TEST(KeyDecoder, ModifiedArrowsAreNoArrows) {
+  std::vector<Case> cases;
+  for (char arrow : std::string("ABCD")) {
+    for (int m = 2; m <= 8; ++m) {
+      const std::string mod = std::to_string(m);
+      cases.push_back({"CSI 1;m", "\x1b[1;" + mod + arrow, kUnknown});
+      cases.push_back({"SS3 m", "\x1bO" + mod + arrow, kUnknown});
+    }
+    const char lower = static_cast<char>(arrow + 32);
+    cases.push_back({"rxvt Shift", std::string("\x1b[") + lower, kUnknown});
+    cases.push_back({"rxvt Ctrl", std::string("\x1bO") + lower, kUnknown});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Printable(c.bytes));
+    EXPECT_EQ(Printable(Decode(c.bytes)), Printable(c.keys)) << c.what;
+  }
 }
 
 // Whatever the terminal sends that is no key of the program's is taken
