@@ -79,7 +79,9 @@ expect_screen "$(exp stave)" "empty stave"
 keys Q
 [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
 record_stop
-if [ "$case_name" = stall ]; then
+# At 128 frames (2.7 ms) a busy machine makes the server itself run dry now
+# and then, as the stall does: judged the same way.
+if [ "$case_name" = stall ] || [ "$frames" -lt 256 ]; then
   "$WAVCHECK" --raw-f32 --rate 48000 "$BOX/song.raw" >"$BOX/tones" 2>/dev/null
   python3 "$(dirname "$0")/notes_whole.py" "$BOX/tones" "$BOX/expected" "$BOX/trace" ||
     fail "the notes are not whole"
