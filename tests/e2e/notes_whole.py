@@ -1,4 +1,4 @@
-"""notes_whole.py TONES EXPECTED TRACE: every note of EXPECTED (start_ms end_ms
+"""notes_whole.py TONES EXPECTED TRACE [MS]: every note of EXPECTED (start_ms end_ms
 hz, one a line, a gap between any two) heard whole and in order, through a
 sound server that may have stalled, and placed on its own sample.
 
@@ -6,7 +6,7 @@ A stopped server plays nothing, and a null sink fills the time it lost with
 silence (a sound card would too); after it the server may run dry a few times
 more. So the recording (TONES: wavcheck's table of it) holds each note in
 pieces of its pitch: every note must be there, in order, its pieces adding up
-to its length (1 ms, and 2 ms more per piece: a server that runs dry may
+to its length (MS, 1 by default, and 2 ms more per piece: a server that runs dry may
 drop a little of what it was given; a sliver of another pitch at such an edge is not a note). And the
 device must have been given every change on its own
 sample: the device samples of the changes it took (VARLO_AUDIO_TRACE), from
@@ -27,6 +27,7 @@ def rows(path):
 
 
 tones, want = rows(sys.argv[1]), rows(sys.argv[2])
+within_ms = float(sys.argv[4]) if len(sys.argv) > 4 else 1.0
 notes = []  # [hz, sounding ms, pieces]
 for start, end, hz in tones:
     if end - start < 3 and not any(abs(hz - w[2]) < 0.01 * w[2] for w in want):
@@ -40,7 +41,7 @@ ok = len(notes) == len(want)
 if not ok:
     print(f"{len(notes)} notes heard, want {len(want)}", file=sys.stderr)
 for (hz, ms, pieces), (ws, we, whz) in zip(notes, want):
-    whole = abs(hz - whz) < 0.01 * whz and abs(ms - (we - ws)) <= 1 + 2 * (pieces - 1)
+    whole = abs(hz - whz) < 0.01 * whz and abs(ms - (we - ws)) <= within_ms + 2 * (pieces - 1)
     ok = ok and whole
     print(f"{hz:.0f} Hz: {ms:.3f} ms in {pieces} piece(s), want {whz:.0f} Hz {we - ws:.3f} ms"
           f"{'' if whole else '  <--'}", file=sys.stderr)

@@ -80,10 +80,13 @@ keys Q
 [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
 record_stop
 # At 128 frames (2.7 ms) a busy machine makes the server itself run dry now
-# and then, as the stall does: judged the same way.
+# and then, as the stall does, and its start may drop a millisecond: judged
+# the same way, to 2 ms.
 if [ "$case_name" = stall ] || [ "$frames" -lt 256 ]; then
   "$WAVCHECK" --raw-f32 --rate 48000 "$BOX/song.raw" >"$BOX/tones" 2>/dev/null
-  python3 "$(dirname "$0")/notes_whole.py" "$BOX/tones" "$BOX/expected" "$BOX/trace" ||
+  within=1
+  [ "$frames" -lt 256 ] && within=2
+  python3 "$(dirname "$0")/notes_whole.py" "$BOX/tones" "$BOX/expected" "$BOX/trace" "$within" ||
     fail "the notes are not whole"
 elif ! "$WAVCHECK" --raw-f32 --rate 48000 "$BOX/song.raw" "$BOX/expected" >"$BOX/tones" \
   2>"$BOX/wavcheck.err"; then

@@ -96,8 +96,8 @@ class DeviceClock {
   bool primed_ = false;
   int64_t offset_ = 0;
   int64_t holdSinceNs_ = -1;
-  int64_t gapNs_ = 0;            // since the buffer before
-  int64_t startPosition_ = 0;    // the first output sample of this stream
+  int64_t gapNs_ = 0;           // since the buffer before
+  int64_t startPosition_ = 0;   // the first output sample of this stream
   int64_t heldFor_ = kNothing;  // the last MadeUntil a hold gave up on
   // Shared.
   std::atomic<int64_t> openedNs_{0};
