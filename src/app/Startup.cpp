@@ -52,7 +52,7 @@ void RunVarlo(Varlo& v, std::string_view song) {
   GetConfig(v);
   StartupLoad(v);
   DrawStave(v);
-  Compose(v, 4);  // the greeting
+  Compose(v, Command::kPlay);  // the greeting
   init(v);
   GetConfig(v);
   ShowInstructions(v);

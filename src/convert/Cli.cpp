@@ -4,16 +4,21 @@
 
 #include "convert/Audio.h"
 #include "convert/ConvertError.h"
+#include "convert/GridRead.h"
 #include "convert/HtmlWrite.h"
 #include "convert/Melody.h"
+#include "convert/MidiGrid.h"
 #include "convert/MidiRead.h"
 #include "convert/MidiWrite.h"
+#include "convert/MusicXml.h"
 #include "convert/Options.h"
 #include "convert/PartList.h"
 #include "convert/Parts.h"
 #include "convert/Place.h"
+#include "convert/Score.h"
 #include "convert/SongBuild.h"
 #include "convert/SongInput.h"
+#include "convert/Text.h"
 #include "convert/Timeline.h"
 #include "core/PitchTable.h"
 #include "store/SongFile.h"
@@ -29,8 +34,8 @@ namespace {
 constexpr const char* kUsageHead =
     "usage: varlo-convert [options] INPUT OUTPUT\n"
     "\n"
-    "A Varlo song (.vlo) to audio (.wav, .flac, .ogg%s) or to MIDI (.mid), as \"@\" plays it,\n"
-    "to a web page that shows and plays it as Varlo does (.html),\n"
+    "A Varlo song (.vlo) to audio (.wav, .flac, .ogg%s) as \"@\" plays it, to MIDI (.mid),\n"
+    "to a score (.musicxml) or to a web page that shows and plays it as Varlo does (.html);\n"
     "or the melody of a MIDI file (.mid) to a Varlo song (.vlo).\n"
     "\n";
 constexpr const char* kUsageTail =
@@ -79,6 +84,7 @@ bool IsPage(const std::string& ext) {
 unsigned KindOf(const std::string& ext) {
   if (ext == "vlo") return kSongFile;
   if (IsMidi(ext)) return kMidiFile;
+  if (ext == "musicxml") return kScoreFile;
   if (IsPage(ext)) return kWebPage;
   if (FindAudioFormat(ext) || IsAudioExtension(ext)) return kAudioFile;
   return 0;
@@ -87,6 +93,7 @@ unsigned KindOf(const std::string& ext) {
 void ApplyOverrides(Varlo& v, const Options& o) {
   if (o.tempo) v.Tempo = static_cast<int16_t>(*o.tempo);
   if (o.gap) v.InterNote = static_cast<int16_t>(*o.gap);
+  if (o.quarter) v.QuarterNote = static_cast<int16_t>(*o.quarter);
 }
 
 // Through the file layer: a temporary file renamed over the old one only
@@ -112,11 +119,38 @@ std::string ReadWhole(const Place& in) {
   return bytes;
 }
 
-void SongToFile(const Options& o, const Place& in, const Place& out, const std::string& ext) {
+std::string TitleOf(const Options& o, const Place& in) {
+  if (o.title) return *o.title;
+  const std::string stem = StemOf(in);
+  return IsUtf8(stem) ? stem : Cp437ToUtf8(stem);
+}
+
+Score ScoreFor(const Varlo& v, const Timeline& t, const Options& o, const std::string& title) {
+  ScoreOptions so;
+  so.quarter = QuarterOf(v, 0);
+  so.time = o.time.value_or(TimeSignature{});
+  so.key = o.key;
+  so.pickup = o.pickup.value_or(0);
+  so.title = title;
+  // A pickup is less than a bar: beats x 4 / beatType quarter notes.
+  if (static_cast<int64_t>(so.pickup) * so.time.beatType >=
+      static_cast<int64_t>(so.time.beats) * 4 * so.quarter)
+    throw ConvertError{kUsageStatus,
+                       "--pickup " + std::to_string(so.pickup) + " is a bar or more (a bar of " +
+                           std::to_string(so.time.beats) + "/" + std::to_string(so.time.beatType) +
+                           " is " +
+                           std::to_string(so.time.beats * 4 * so.quarter / so.time.beatType) +
+                           " at a quarter note of " + std::to_string(so.quarter) + ")"};
+  return ScoreOf(v, t, so, o.waitUnitUs);
+}
+
+void SongToFile(const Options& o, const Place& in, const Place& out, const std::string& ext,
+                std::ostream& err) {
   const bool midi = IsMidi(ext);
+  const bool score = ext == "musicxml";
   const bool page = IsPage(ext);
-  const AudioFormat* format = midi || page ? nullptr : FindAudioFormat(ext);
-  if (!midi && !page && !format)
+  const AudioFormat* format = midi || score || page ? nullptr : FindAudioFormat(ext);
+  if (!midi && !score && !page && !format)
     throw ConvertError{1, out.path + ": this build of libsndfile cannot write ." + ext};
   FilePlatform p;
   Varlo v(p);
@@ -124,22 +158,37 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
   ReadSettings(v, in.folder);
   ApplyOverrides(v, o);
   LoadSong(v, in);
-  // The page loops a restart marker itself: one pass up to the marker.
-  const Timeline t = PlayTimeline(v, o.waitUnitUs, page ? 1 : o.loops);
+  // A score writes the song once, its restart marker as a repeat sign; the
+  // page loops a restart marker itself: one pass up to the marker.
+  const Timeline t = PlayTimeline(v, o.waitUnitUs, score || page ? 1 : o.loops);
   if (format && t.end > kMaxAudioNs)
     throw ConvertError{
         1, in.path + ": the song plays longer than 3 hours; too long for an audio file"};
+  const std::string title = TitleOf(o, in);
   std::string bytes;
+  std::vector<std::string> notices;
   try {
-    bytes = page   ? WriteHtml(v, t)
-            : midi ? WriteMidi(v, KeepShortestTone(t, kShortestToneNs), StemOf(in),
-                               QuarterUs(v, o.waitUnitUs))
-                   : Encode(InSamples(t), *format);
+    if (page) {
+      bytes = WriteHtml(v, t);
+    } else if (midi && o.exactTiming) {
+      bytes = WriteMidi(v, KeepShortestTone(t, kShortestToneNs), title, QuarterUs(v, o.waitUnitUs));
+    } else if (midi) {
+      GridMidi grid = WriteGridMidi(ScoreFor(v, t, o, title));
+      bytes = std::move(grid.bytes);
+      notices = std::move(grid.notices);
+    } else if (score) {
+      MusicXml xml = WriteMusicXml(ScoreFor(v, t, o, title));
+      bytes = std::move(xml.bytes);
+      notices = std::move(xml.notices);
+    } else {
+      bytes = Encode(InSamples(t), *format, title);
+    }
   } catch (ConvertError& e) {
     e.message = in.path + ": " + e.message;
     throw;
   }
   WriteOutput(out, bytes);
+  for (const std::string& n : notices) err << "varlo-convert: " << out.path << ": " << n << "\n";
 }
 
 void MidiToSong(const Options& o, const Place& in, const Place& out, std::ostream& err) {
@@ -149,8 +198,13 @@ void MidiToSong(const Options& o, const Place& in, const Place& out, std::ostrea
   Varlo v(p);
   ReadSettings(v, out.folder);
   ApplyOverrides(v, o);
-  std::vector<std::string> notices = melody.notices;
-  for (std::string& n : BuildSong(v, melody, o.waitUnitUs)) notices.push_back(std::move(n));
+  std::vector<std::string> notices;
+  if (auto grid = ReadGridSong(v, file)) {
+    notices = std::move(*grid);
+  } else {
+    notices = melody.notices;
+    for (std::string& n : BuildSong(v, melody, o.waitUnitUs)) notices.push_back(std::move(n));
+  }
   v.files().SetFolder(out.folder);
   TextOut song(v.files());
   song.Create(out.name, NameMatch::kExact);
@@ -200,11 +254,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const std::string outExt = ExtensionOf(outPlace);
     const unsigned inKind = KindOf(inExt);
     const unsigned outKind = KindOf(outExt);
-    if (inKind == kSongFile && outKind != kAudioFile && outKind != kMidiFile && outKind != kWebPage)
+    if (inKind == kSongFile && outKind != kAudioFile && outKind != kMidiFile &&
+        outKind != kScoreFile && outKind != kWebPage)
       throw ConvertError{kUsageStatus, outPlace.path +
                                            ": unknown extension (a song converts to .wav, "
                                            ".flac, .ogg" +
-                                           ExtraFormats() + ", .mid or .html)"};
+                                           ExtraFormats() + ", .mid, .musicxml or .html)"};
     if (inKind == kMidiFile && outKind != kSongFile)
       throw ConvertError{kUsageStatus,
                          outPlace.path + ": unknown extension (a MIDI file converts to .vlo)"};
@@ -213,7 +268,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
           kUsageStatus, in.path + ": unknown extension (the input is a song, .vlo, or MIDI, .mid)"};
     CheckApplies(o, inKind, outKind);
     if (inKind == kSongFile) {
-      SongToFile(o, in, outPlace, outExt);
+      SongToFile(o, in, outPlace, outExt, err);
     } else {
       MidiToSong(o, in, outPlace, err);
     }

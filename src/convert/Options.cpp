@@ -6,14 +6,16 @@
 
 #include "convert/Cli.h"
 #include "convert/ConvertError.h"
+#include "convert/Text.h"
 #include "platform/WaitUnit.h"
 
 namespace varlo::convert {
 
 namespace {
 
-constexpr unsigned kBuilt =
-    kSongFile | kMidiFile | kAudioFile | kWebPage;  // the outputs a song is played into
+// The outputs a song is played into, and those on the beat grid.
+constexpr unsigned kBuilt = kSongFile | kMidiFile | kAudioFile | kScoreFile | kWebPage;
+constexpr unsigned kWritten = kMidiFile | kScoreFile;
 
 [[noreturn]] void Wrong(const std::string& what) {
   throw ConvertError{kUsageStatus, what + " (see varlo-convert --help)"};
@@ -27,6 +29,13 @@ long Integer(const std::string& option, const std::string& text, long low, long 
     Wrong(option + " takes a whole number from " + std::to_string(low) + " to " +
           std::to_string(high) + ", not \"" + text + "\"");
   return v;
+}
+
+// Text a title field of every format can hold.
+bool IsUtf8Text(const std::string& text) {
+  for (unsigned char c : text)
+    if (c < 32 || c == 127) return false;
+  return IsUtf8(text);
 }
 
 int Value16(const char* option, const std::string& v) {
@@ -55,6 +64,40 @@ constexpr OptionRow kTable[] = {
        if (!ReadWaitUnitUs(v.c_str(), o.waitUnitUs))
          Wrong("--wait-unit-us takes microseconds above 0 (up to 1e9), not \"" + v + "\"");
      }},
+    {"--quarter", "N", kSongFile, kWritten,
+     "the Duration of a quarter note in MIDI and MusicXML (default QuarterNote, else 400)",
+     [](Options& o, const std::string& v) { o.quarter = Value16("--quarter", v); }},
+    {"--time", "N/D", kSongFile, kWritten, "the time signature (default 4/4)",
+     [](Options& o, const std::string& v) {
+       o.time = ParseTime(v);
+       if (!o.time) Wrong("--time takes a time signature such as 3/4 or 6/8, not \"" + v + "\"");
+     }},
+    {"--key", "K", kSongFile, kWritten,
+     "the key, such as F, Bb, F# or Em (default none: sharps for black keys)",
+     [](Options& o, const std::string& v) {
+       o.key = ParseKey(v);
+       if (!o.key)
+         Wrong("--key takes a key such as F, Bb, F# or Em (up to seven sharps or flats), not \"" +
+               v + "\"");
+     }},
+    {"--pickup", "D", kSongFile, kWritten,
+     "the Duration of an opening incomplete bar (default none)",
+     [](Options& o, const std::string& v) {
+       o.pickup = static_cast<int>(Integer("--pickup", v, 0, 65535));
+     }},
+    {"--timing", "T", kSongFile, kMidiFile,
+     "grid (default): the notes on the beat grid, for score editors;\n"
+     "exact: as the speaker plays them, for sequencers",
+     [](Options& o, const std::string& v) {
+       if (v != "grid" && v != "exact") Wrong("--timing takes grid or exact, not \"" + v + "\"");
+       o.exactTiming = v == "exact";
+     }},
+    {"--title", "TEXT", kSongFile, kAudioFile | kWritten,
+     "the title of the file written (default the song's name)",
+     [](Options& o, const std::string& v) {
+       if (!IsUtf8Text(v)) Wrong("--title takes UTF-8 text without control characters");
+       o.title = v;
+     }},
     {"--track", "N", kMidiFile, kSongFile,
      "MIDI to song: the track to read, from 1 (default the melody's)",
      [](Options& o, const std::string& v) {
@@ -82,13 +125,11 @@ std::string Words(unsigned kinds, bool input) {
     const char* out;
   };
   // Inputs as the song comes first in the help, outputs as they grow.
-  static constexpr Name kNames[] = {{kSongFile, "a song (.vlo)", nullptr},
-                                    {kMidiFile, "a MIDI file", nullptr},
-                                    {kAudioFile, nullptr, "audio"},
-                                    {kMidiFile, nullptr, "MIDI"},
-                                    {kSongFile, nullptr, "a song"},
-                                    {kWebPage, nullptr, "a web page"},
-                                    {kListing, nullptr, "the list of parts (--list)"}};
+  static constexpr Name kNames[] = {
+      {kSongFile, "a song (.vlo)", nullptr}, {kMidiFile, "a MIDI file", nullptr},
+      {kAudioFile, nullptr, "audio"},        {kMidiFile, nullptr, "MIDI"},
+      {kScoreFile, nullptr, "MusicXML"},     {kSongFile, nullptr, "a song"},
+      {kWebPage, nullptr, "a web page"},     {kListing, nullptr, "the list of parts (--list)"}};
   std::vector<std::string> names;
   for (const Name& n : kNames)
     if ((kinds & n.kind) && (input ? n.in : n.out)) names.push_back(input ? n.in : n.out);

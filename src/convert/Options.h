@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/Metre.h"
+
 namespace varlo::convert {
 
 // What a conversion reads and writes, as bits of the table's rows.
@@ -16,6 +18,7 @@ enum Kind : unsigned {
   kAudioFile = 1u << 2,  // .wav, .flac, .ogg, ...
   kListing = 1u << 3,    // --list: the parts of a MIDI file on standard output
   kWebPage = 1u << 4,    // .html, .htm
+  kScoreFile = 1u << 5,  // .musicxml
 };
 
 struct Options;
@@ -42,6 +45,13 @@ struct Options {
   double waitUnitUs = 0;  // from VARLO_WAIT_UNIT_US or the default when not given
   int track = 0;          // 0: the melody's
   int channel = 0;
+  // A song to a score or MIDI file.
+  std::optional<int> quarter;  // Durations a quarter note (else QuarterNote)
+  bool exactTiming = false;    // MIDI as the speaker plays it, not on the beat grid
+  std::optional<TimeSignature> time;
+  std::optional<KeySignature> key;
+  std::optional<int> pickup;  // Durations of the opening incomplete bar
+  std::optional<std::string> title;
   std::string format;  // of "-": "mid" or "vlo", empty when not given
   std::vector<std::string> files;
   std::vector<const OptionRow*> given;  // in command-line order

@@ -30,6 +30,11 @@ bool DecodeUtf8(std::string_view s, std::vector<char32_t>& out) {
 
 }  // namespace
 
+bool IsUtf8(std::string_view text) {
+  std::vector<char32_t> chars;
+  return DecodeUtf8(text, chars);
+}
+
 std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out;
   for (char b : cp437) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(b)));

@@ -21,11 +21,14 @@ class TimelinePlatform : public Platform {
   // the marker is reached for the last time. After the last slot a blank
   // dismisses the instructions screen.
   bool KeyWaiting() override {
-    if (v_->NotePos >= v_->SongLength) return true;
+    if (ended_) return true;
+    if (v_->NotePos >= 1) timeline.played.push_back(v_->NotePos);
+    if (v_->NotePos >= v_->SongLength) return ended_ = true;
     const int next = v_->NotePos + 1;
     if (next < 1 || next > kSlots || v_->Song[next].Note != -1) return false;
     stop_ = ++markers_ >= loops_;
     timeline.endedAtMarker = stop_;
+    ended_ = stop_;
     return stop_;
   }
   uint8_t ReadKeyChar() override {
@@ -73,6 +76,7 @@ class TimelinePlatform : public Platform {
   int loops_;
   int markers_ = 0;
   bool stop_ = false;
+  bool ended_ = false;  // playback is over: the instructions take the key
   const Varlo* v_ = nullptr;
   int64_t now_ = 0;
   int hz_ = 0;

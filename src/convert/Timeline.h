@@ -34,6 +34,7 @@ struct Timeline {
   std::vector<Shown> shown;         // in time order, one per note played
   int64_t end = 0;                  // when playback ended
   bool endedAtMarker = false;       // at a restart marker (else after the last slot)
+  std::vector<int> played;          // the slots in the order played, loops included
 };
 
 // Plays the song in `v` (its settings as they stand) with Wait units of

@@ -68,7 +68,7 @@ f.save("silent.mid")')");
       {{"Birthday.vlo", "x.aiff"},
        64,
        d + "x.aiff: unknown extension (a song converts to .wav, .flac, .ogg" + lossy +
-           ", .mid or .html)"},
+           ", .mid, .musicxml or .html)"},
       {{"silent.mid", "x.mid"}, 64, d + "x.mid: unknown extension (a MIDI file converts to .vlo)"},
       {{"text.mid", "x.vlo"}, 1, d + "text.mid: not a MIDI file"},
       {{"cut.mid", "x.vlo"},
@@ -83,6 +83,23 @@ f.save("silent.mid")')");
       {{"--speed", "Birthday.vlo", "x.wav"},
        64,
        "unknown option --speed (see varlo-convert --help)"},
+      {{"--time", "3/5", "Birthday.vlo", "x.mid"},
+       64,
+       "--time takes a time signature such as 3/4 or 6/8, not \"3/5\" (see varlo-convert --help)"},
+      {{"--key", "Fb", "Birthday.vlo", "x.mid"},
+       64,
+       "--key takes a key such as F, Bb, F# or Em (up to seven sharps or flats), not \"Fb\" (see "
+       "varlo-convert --help)"},
+      {{"--timing", "loose", "Birthday.vlo", "x.mid"},
+       64,
+       "--timing takes grid or exact, not \"loose\" (see varlo-convert --help)"},
+      {{"--time", "3/4", "--pickup", "1200", "Birthday.vlo", "x.mid"},
+       64,
+       d + "Birthday.vlo: --pickup 1200 is a bar or more (a bar of 3/4 is 1200 at a quarter note "
+           "of 400)"},
+      {{"--title", "a\tb", "Birthday.vlo", "x.wav"},
+       64,
+       "--title takes UTF-8 text without control characters (see varlo-convert --help)"},
       {{"Birthday.vlo", "no-such-folder/x.wav"},
        1,
        d + "no-such-folder/x.wav: cannot write: no such folder"},
@@ -101,7 +118,8 @@ TEST_F(ConvertTest, HelpAndVersion) {
   EXPECT_EQ(Convert({"--help"}), 0);
   EXPECT_TRUE(out.starts_with("usage: varlo-convert [options] INPUT OUTPUT\n")) << out;
   for (const char* option :
-       {"--loops", "--tempo", "--gap", "--wait-unit-us", "--track", "--channel"})
+       {"--loops", "--tempo", "--gap", "--wait-unit-us", "--track", "--channel", "--quarter",
+        "--time", "--key", "--pickup", "--timing", "--title"})
     EXPECT_NE(out.find(option), std::string::npos) << option;
   EXPECT_EQ(err, "");
 }

@@ -21,7 +21,12 @@ TEST_F(ConvertTest, OptionExtremesNeverOverflowAndLongAudioIsRefused) {
       {{"--wait-unit-us", "1e9", "--tempo", "32767", "--gap", "-1", "--loops", "100"}, "x.wav", 1},
       {{"--wait-unit-us", "1e9", "--tempo", "-32768", "--gap", "32767"}, "x.wav", 1},
       {{"--wait-unit-us", "1", "--tempo", "32767", "--loops", "100"}, "x.wav", 1},
-      {{"--wait-unit-us", "1e9", "--tempo", "32767", "--loops", "100"}, "x.mid", 1},
+      // At the exact timing a wait of hours is too long for a MIDI delta; on
+      // the grid the tempo is clamped and the values still fit.
+      {{"--timing", "exact", "--wait-unit-us", "1e9", "--tempo", "32767", "--loops", "100"},
+       "x.mid",
+       1},
+      {{"--wait-unit-us", "1e9", "--tempo", "32767", "--loops", "100"}, "x.mid", 0},
       {{"--wait-unit-us", "1e-300", "--tempo", "32767", "--loops", "100"}, "x.wav", 0},
   };
   for (const auto& c : cases) {

@@ -67,15 +67,14 @@ TEST_F(ConvertTest, TheManPageTableIsTheConvertersTable) {
     }
   }
   // The words of the page for each kind of file, in the page's order.
-  const std::pair<unsigned, const char*> names[] = {{convert::kSongFile, "song"},
-                                                    {convert::kMidiFile, "MIDI"},
-                                                    {convert::kAudioFile, "audio"},
-                                                    {convert::kWebPage, "web page"},
-                                                    {convert::kListing, "list"}};
+  const std::pair<unsigned, const char*> names[] = {
+      {convert::kSongFile, "song"},    {convert::kMidiFile, "MIDI"},
+      {convert::kAudioFile, "audio"},  {convert::kScoreFile, "MusicXML"},
+      {convert::kWebPage, "web page"}, {convert::kListing, "list"}};
   auto words = [&](unsigned kinds, bool input) {
     std::string s;
-    const unsigned order[] = {convert::kAudioFile, convert::kMidiFile, convert::kSongFile,
-                              convert::kWebPage, convert::kListing};
+    const unsigned order[] = {convert::kAudioFile, convert::kMidiFile, convert::kScoreFile,
+                              convert::kSongFile,  convert::kWebPage,  convert::kListing};
     for (unsigned k : input ? std::vector<unsigned>{convert::kSongFile, convert::kMidiFile}
                             : std::vector<unsigned>(std::begin(order), std::end(order))) {
       if (!(kinds & k)) continue;

@@ -12,6 +12,7 @@
   const HARMONICS_HZ = 12000; // where the synthesiser's edges and low-pass leave little
   const SYNTH_RATE = 48000; // the synthesiser's samples, in which its edges fall
   const AHEAD = 2; // s of sound scheduled ahead of the clock (more than a hidden tab's timer)
+  const MAX_AHEAD = 2000; // tones scheduled and not yet ended, at most (past one pass)
   const START_DELAY = 0.05; // s from the press to the first tone
 
   const period = song.end / 1e9;
@@ -95,8 +96,10 @@
     const lowpass = ctx.createIIRFilter([a], [1, a - 1]);
     level.connect(lowpass);
     lowpass.connect(ctx.destination);
-    return { ctx, waves: new Map(), level, lowpass, oscillators: new Set() };
+    if (!wavesOf.has(ctx)) wavesOf.set(ctx, new Map());
+    return { ctx, waves: wavesOf.get(ctx), level, lowpass, oscillators: new Set() };
   }
+  const wavesOf = new WeakMap(); // each context's squares, by number of harmonics
 
   function squareUpTo(v, hz) {
     const n = Math.max(2, Math.floor(HARMONICS_HZ / hz) + 1);
@@ -149,7 +152,6 @@
     if (p) out.push(p);
     return out;
   }
-  const passPhrases = phrases();
 
   // The times at which a phrase's frequency changes: each retune waits for
   // the next edge of the square sounding, and a later one before that edge
@@ -181,14 +183,10 @@
     return out;
   }
 
-  function schedulePhrase(v, p, at) {
-    const { ctx } = v;
-    const osc = ctx.createOscillator();
-    osc.setPeriodicWave(squareUpTo(v, p.top));
-    osc.frequency.value = p.hz;
-    for (const [t, hz] of edges(p)) osc.frequency.setValueAtTime(hz, at + t);
-    const env = ctx.createGain();
-    env.gain.value = 0;
+  // What each phrase of a pass schedules, worked out once: its retunes at
+  // their edges, its envelope as curves (start, duration, values), its end.
+  function plan(p) {
+    const ramps = [];
     let r = 0;
     let end = p.on;
     p.gates.forEach(([t, open], i) => {
@@ -196,15 +194,28 @@
       const stop = Math.min(t + Math.abs((open ? 1 : 0) - r) * RAMP, next);
       if (stop <= t) return;
       const r1 = r + ((open ? 1 : -1) * (stop - t)) / RAMP;
-      env.gain.setValueCurveAtTime(curve(r, r1), at + t, stop - t);
+      ramps.push([t, stop - t, curve(r, r1)]);
       r = Math.min(1, Math.max(0, r1));
       end = stop;
     });
     if (p.open) end = Math.max(end, soundEnd);
+    return { on: p.on, hz: p.hz, top: p.top, edges: edges(p), ramps, end };
+  }
+  const pass = phrases().map(plan);
+
+  function schedulePhrase(v, p, at) {
+    const { ctx } = v;
+    const osc = ctx.createOscillator();
+    osc.setPeriodicWave(squareUpTo(v, p.top));
+    osc.frequency.value = p.hz;
+    for (const [t, hz] of p.edges) osc.frequency.setValueAtTime(hz, at + t);
+    const env = ctx.createGain();
+    env.gain.value = 0;
+    for (const [t, duration, values] of p.ramps) env.gain.setValueCurveAtTime(values, at + t, duration);
     osc.connect(env);
     env.connect(v.level);
     osc.start(at + p.on);
-    osc.stop(at + end + RAMP);
+    osc.stop(at + p.end + RAMP);
     v.oscillators.add(osc);
     osc.onended = () => {
       v.oscillators.delete(osc);
@@ -212,12 +223,8 @@
     };
   }
 
-  function schedulePass(v, at) {
-    for (const p of passPhrases) schedulePhrase(v, p, at);
-  }
-
-  // Playback: the tones of each pass scheduled ahead on the audio clock; the
-  // screen drawn each frame for the note the clock has reached.
+  // Playback: the tones scheduled phrase by phrase, AHEAD of the audio clock;
+  // the screen drawn each frame for the note the clock has reached.
   let ctx = null;
   let playing = null;
   const button = document.getElementById('play');
@@ -229,9 +236,16 @@
   function scheduleAhead() {
     const s = playing;
     if (!s) return;
-    while (s.passes === 0 || (loops && s.start + s.passes * period < ctx.currentTime + AHEAD)) {
-      schedulePass(s.voice, s.start + s.passes * period);
-      s.passes++;
+    // A loop of very short passes is held to a bounded number of tones ahead.
+    while (s.voice.oscillators.size < MAX_AHEAD) {
+      if (s.next === pass.length) {
+        if (!loops || pass.length === 0) return;
+        s.next = 0;
+        s.passes++;
+      }
+      const at = s.start + s.passes * period;
+      if (at + pass[s.next].on > ctx.currentTime + AHEAD) return;
+      schedulePhrase(s.voice, pass[s.next++], at);
     }
   }
 
@@ -262,7 +276,11 @@
     if (playing) return;
     if (!ctx) ctx = new AudioContext({ latencyHint: 'interactive' });
     ctx.resume();
-    playing = { voice: voice(ctx), start: ctx.currentTime + START_DELAY, passes: 0, note: -1 };
+    const v = voice(ctx);
+    // The squares are made before the clock is read: the first one of a
+    // pitch takes the browser a millisecond or more.
+    for (const p of pass) squareUpTo(v, p.top);
+    playing = { voice: v, start: ctx.currentTime + START_DELAY, passes: 0, next: 0, note: -1 };
     playing.timer = setInterval(scheduleAhead, 250);
     scheduleAhead();
     button.textContent = 'Stop';
@@ -307,7 +325,7 @@
       const rate = 48000;
       const oc = new OfflineAudioContext(1, Math.ceil((soundEnd + 0.01) * rate), rate);
       const v = voice(oc);
-      schedulePass(v, 0);
+      for (const p of pass) schedulePhrase(v, p, 0);
       const samples = (await oc.startRendering()).getChannelData(0);
       const bytes = new Uint8Array(samples.buffer);
       let text = '';
