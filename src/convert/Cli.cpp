@@ -6,6 +6,7 @@
 #include "convert/ConvertError.h"
 #include "convert/GridRead.h"
 #include "convert/HtmlWrite.h"
+#include "convert/LoadableName.h"
 #include "convert/Melody.h"
 #include "convert/MidiGrid.h"
 #include "convert/MidiRead.h"
@@ -267,6 +268,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       throw ConvertError{
           kUsageStatus, in.path + ": unknown extension (the input is a song, .vlo, or MIDI, .mid)"};
     CheckApplies(o, inKind, outKind);
+    if (outKind == kSongFile) CheckLoadable(outPlace);
     if (inKind == kSongFile) {
       SongToFile(o, in, outPlace, outExt, err);
     } else {
