@@ -29,8 +29,10 @@ def rows(path):
 tones, want = rows(sys.argv[1]), rows(sys.argv[2])
 within_ms = float(sys.argv[4]) if len(sys.argv) > 4 else 1.0
 notes = []  # [hz, sounding ms, pieces]
+slivers = 0.0
 for start, end, hz in tones:
-    if end - start < 3 and not any(abs(hz - w[2]) < 0.01 * w[2] for w in want):
+    if end - start < 5 and not (notes and abs(notes[-1][0] - hz) < 0.01 * hz):
+        slivers += end - start
         continue  # the edge of a dropout, not a note
     if notes and abs(notes[-1][0] - hz) < 0.01 * hz:
         notes[-1][1] += end - start

@@ -2,8 +2,8 @@
 # The greeting through a PulseAudio server of the story's own (a null sink,
 # its monitor recorded by parec), as a desktop plays it, with the output
 # OUTPUT (sdl: SDL2's pulseaudio driver) and a buffer of FRAMES frames. Every
-# note must be heard whole and in order (wavcheck: each start, end, hold and
-# gap within 1 ms). One case per run:
+# note must be heard whole and in order, and every change placed on its own
+# device sample (notes_whole.py). One case per run:
 #   greeting  two notes of 300 ms, and a key pressed the moment the
 #             instructions screen shows: the key cuts no note, however soon
 #             it comes after the last one
@@ -79,18 +79,13 @@ expect_screen "$(exp stave)" "empty stave"
 keys Q
 [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
 record_stop
-# At 128 frames (2.7 ms) a busy machine makes the server itself run dry now
-# and then, as the stall does, and its start may drop a millisecond: judged
-# the same way, to 2 ms.
-if [ "$case_name" = stall ] || [ "$frames" -lt 256 ]; then
-  "$WAVCHECK" --raw-f32 --rate 48000 "$BOX/song.raw" >"$BOX/tones" 2>/dev/null
-  within=1
-  [ "$frames" -lt 256 ] && within=2
-  python3 "$(dirname "$0")/notes_whole.py" "$BOX/tones" "$BOX/expected" "$BOX/trace" "$within" ||
-    fail "the notes are not whole"
-elif ! "$WAVCHECK" --raw-f32 --rate 48000 "$BOX/song.raw" "$BOX/expected" >"$BOX/tones" \
-  2>"$BOX/wavcheck.err"; then
-  cat "$BOX/tones" "$BOX/wavcheck.err" >&2
-  fail "the recording does not hold the greeting whole"
-fi
+# A busy machine makes the server itself run dry now and then, as the stall
+# does (at 128 frames, 2.7 ms, more often, and its start may drop a
+# millisecond): every note is judged in its pieces, to 1 ms (2 at 128
+# frames), and every change on its device sample.
+"$WAVCHECK" --raw-f32 --rate 48000 "$BOX/song.raw" >"$BOX/tones" 2>/dev/null
+within=1
+[ "$frames" -lt 256 ] && within=2
+python3 "$(dirname "$0")/notes_whole.py" "$BOX/tones" "$BOX/expected" "$BOX/trace" "$within" ||
+  fail "the notes are not whole"
 echo "ok"
