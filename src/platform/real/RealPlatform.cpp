@@ -12,11 +12,13 @@
 #include <string_view>
 
 #include "platform/ProgramExit.h"
+#include "platform/WaitUnit.h"
 #include "platform/real/Clock.h"
 #include "platform/real/FatalSignals.h"
 #include "platform/real/Signals.h"
 #include "platform/real/StderrCapture.h"
 #include "platform/real/Terminal.h"
+#include "platform/sound/outputs/BufferFrames.h"
 #include "platform/sound/outputs/SoundOutput.h"
 
 namespace varlo {
@@ -230,12 +232,15 @@ RealPlatform::RealPlatform() : impl_(std::make_unique<Impl>()) {
     std::exit(1);
   }
   impl_->capture.Start();
+  for (const std::string& w :
+       {WaitUnitWarning(std::getenv("VARLO_WAIT_UNIT_US")), BufferFramesWarning()})
+    if (!w.empty()) impl_->notes += "varlo: " + w + "\n";
   std::string warning;
   impl_->sound = OpenSoundOutput(Env("VARLO_AUDIO"), impl_->clock.Now(), warning);
   if (!warning.empty()) impl_->notes += warning + "\n";
   constexpr std::string_view kNoSound = "varlo: no sound: ";
   if (std::string_view(warning).starts_with(kNoSound)) {
-    impl_->noSound = warning.substr(kNoSound.size());
+    impl_->noSound = warning.substr(kNoSound.size(), warning.find('\n') - kNoSound.size());
   }
   impl_->terminal.SetTitle(WindowTitle("", impl_->noSound));
 }
