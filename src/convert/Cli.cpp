@@ -48,7 +48,8 @@ constexpr const char* kUsageTail =
 // Far above any real MIDI file; a file of nothing but notes this large
 // still parses in about 150 MB.
 constexpr std::size_t kMaxMidiBytes = 4u << 20;
-// Three hours of 16-bit audio held in memory are about 1 GB.
+// Three hours are about 1 GB of WAV: a song that plays longer is refused
+// rather than rendered for minutes into a file no one wants.
 constexpr int64_t kMaxAudioNs = 3LL * 3600 * 1'000'000'000;
 
 // The state's platform while a song is read or written: files only.
@@ -105,6 +106,27 @@ void WriteOutput(const Place& out, const std::string& bytes) {
   constexpr std::size_t kPiece = 1 << 20;
   for (std::size_t at = 0; at < bytes.size(); at += kPiece)
     file.Write(std::string_view(bytes).substr(at, kPiece));
+  file.Close();
+  if (int e = files.TakeIoError())
+    throw ConvertError{1, out.path + ": cannot write: " + IoErrorText(e, true)};
+}
+
+// Encoded straight into the temporary file as it is rendered, so that memory
+// stays small for any length of song.
+void WriteAudio(const Place& in, const Place& out, const Timeline& samples,
+                const AudioFormat& format, const std::string& title) {
+  Files files(out.folder);
+  TextOut file(files);
+  file.Create(out.name, NameMatch::kExact);
+  if (file.Descriptor() >= 0) {
+    try {
+      if (int e = Encode(samples, format, title, file.Descriptor()))
+        files.SetPending(IoErrorFromErrno(e, true));
+    } catch (ConvertError& e) {
+      e.message = in.path + ": " + e.message;
+      throw;
+    }
+  }
   file.Close();
   if (int e = files.TakeIoError())
     throw ConvertError{1, out.path + ": cannot write: " + IoErrorText(e, true)};
@@ -167,6 +189,7 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
   const std::string title = TitleOf(o, in);
   std::string bytes;
   std::vector<std::string> notices;
+  if (format) return WriteAudio(in, out, InSamples(t), *format, title);
   try {
     if (page) {
       bytes = WriteHtml(v, t);
@@ -180,8 +203,6 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
       MusicXml xml = WriteMusicXml(ScoreFor(v, t, o, title));
       bytes = std::move(xml.bytes);
       notices = std::move(xml.notices);
-    } else {
-      bytes = Encode(InSamples(t), *format, title);
     }
   } catch (ConvertError& e) {
     e.message = in.path + ": " + e.message;
