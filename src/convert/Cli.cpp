@@ -6,6 +6,7 @@
 #include "convert/ConvertError.h"
 #include "convert/GridRead.h"
 #include "convert/HtmlWrite.h"
+#include "convert/LoadableName.h"
 #include "convert/Melody.h"
 #include "convert/MidiGrid.h"
 #include "convert/MidiRead.h"
@@ -21,6 +22,7 @@
 #include "convert/Text.h"
 #include "convert/Timeline.h"
 #include "core/PitchTable.h"
+#include "platform/WaitUnit.h"
 #include "store/SongFile.h"
 
 #ifndef VARLO_VERSION
@@ -34,16 +36,18 @@ namespace {
 constexpr const char* kUsageHead =
     "usage: varlo-convert [options] INPUT OUTPUT\n"
     "\n"
-    "A Varlo song (.vlo) to audio (.wav, .flac, .ogg%s) as \"@\" plays it, to MIDI (.mid),\n"
-    "to a score (.musicxml) or to a web page that shows and plays it as Varlo does (.html);\n"
-    "or the melody of a MIDI file (.mid) to a Varlo song (.vlo).\n"
+    "A Varlo song (.vlo) to audio (.wav, .flac, .ogg%s) as \"@\" plays it,\n"
+    "to MIDI (.mid), to a score (.musicxml) or to a web page that shows and plays\n"
+    "it as Varlo does (.html); or the melody of a MIDI file (.mid) to a Varlo song\n"
+    "(.vlo).\n"
     "\n";
 constexpr const char* kUsageTail =
     "  --help, --version\n"
     "\n"
-    "An option that does not apply to the conversion is refused (see the man page's table).\n"
-    "Settings come from tempo.cfg in the song's folder (for a MIDI file, the output's\n"
-    "folder), else the defaults. Nothing but OUTPUT is ever written.\n";
+    "An option that does not apply to the conversion is refused (see the table in\n"
+    "man varlo-convert). Settings come from tempo.cfg in the song's folder (for a\n"
+    "MIDI file, the output's folder), else the defaults. Nothing but OUTPUT is ever\n"
+    "written.\n";
 
 // Far above any real MIDI file; a file of nothing but notes this large
 // still parses in about 150 MB.
@@ -259,6 +263,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       out << "varlo-convert " << VARLO_VERSION << "\n";
       return 0;
     }
+    const std::string unitWarning = WaitUnitWarning(std::getenv("VARLO_WAIT_UNIT_US"));
+    if (!unitWarning.empty()) err << "varlo-convert: " << unitWarning << "\n";
     if (o.list) {
       if (o.files.size() != 1 || KindOf(ExtensionOf(PlaceOf(o.files[0]))) != kMidiFile)
         throw ConvertError{kUsageStatus, "--list takes one MIDI file (see varlo-convert --help)"};
@@ -288,6 +294,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       throw ConvertError{
           kUsageStatus, in.path + ": unknown extension (the input is a song, .vlo, or MIDI, .mid)"};
     CheckApplies(o, inKind, outKind);
+    if (outKind == kSongFile) CheckLoadable(outPlace);
     if (inKind == kSongFile) {
       SongToFile(o, in, outPlace, outExt, err);
     } else {

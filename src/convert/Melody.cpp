@@ -152,12 +152,10 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
                           "; --list shows every part, --track and --channel take another");
   }
   if (unplaced)
-    m.notices.push_back(std::to_string(unplaced) +
-                        " lyrics that fall on no note of the melody left out");
+    m.notices.push_back(Counted(unplaced, "lyric") + " on no note of the melody left out");
   if (!hidden.empty())
-    m.notices.push_back(
-        std::to_string(hidden.size()) +
-        " notes under a higher one (chords, overlaps) left out or cut: one voice kept");
+    m.notices.push_back(Counted(hidden.size(), "note") +
+                        " under a higher one (chords, overlaps) left out or cut: one voice kept");
   if (track == 0 || channel == 0) {
     std::size_t drums = 0, others = 0;
     for (std::size_t i = 0; i < file.tracks.size(); ++i)
@@ -169,9 +167,9 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
           ++others;
         }
       }
-    if (drums) m.notices.push_back(std::to_string(drums) + " drum notes on channel 10 left out");
+    if (drums) m.notices.push_back(Counted(drums, "drum note") + " on channel 10 left out");
     if (others)
-      m.notices.push_back(std::to_string(others) + " notes of other tracks or channels left out");
+      m.notices.push_back(Counted(others, "note") + " of other tracks or channels left out");
   }
   return m;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "convert/ConvertError.h"
+#include "convert/Text.h"
 
 namespace varlo::convert {
 
@@ -184,8 +185,8 @@ std::vector<std::string> ReadingNotices(const MidiFile& f) {
   std::vector<std::string> lines;
   if (!f.cut.empty()) lines.push_back(f.cut + ": the whole tracks before it read");
   if (f.highDataBytes)
-    lines.push_back(std::to_string(f.highDataBytes) +
-                    " data bytes above 127 read as their low 7 bits, as players read them");
+    lines.push_back(Counted(f.highDataBytes, "data byte") +
+                    " above 127 read as their low 7 bits, as players read them");
   return lines;
 }
 

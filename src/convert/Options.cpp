@@ -204,16 +204,31 @@ void CheckApplies(const Options& o, unsigned input, unsigned output) {
 }
 
 std::string OptionHelp() {
+  // Each text is filled into the column after the names, within 80 columns.
+  constexpr std::size_t kIndent = 21, kWidth = 80;
   std::string s;
   for (const OptionRow& r : kTable) {
-    std::string head = std::string("  ") + r.name + (r.value ? std::string(" ") + r.value : "");
-    head.resize(std::max<std::size_t>(head.size() + 1, 21), ' ');
-    s += head;
-    for (const char* c = r.help; *c; ++c) {
-      s += *c;
-      if (*c == '\n') s += std::string(21, ' ');
+    std::string line = std::string("  ") + r.name + (r.value ? std::string(" ") + r.value : "");
+    line.resize(std::max<std::size_t>(line.size() + 1, kIndent), ' ');
+    std::size_t filled = line.size();
+    std::string_view help = r.help;
+    for (std::size_t at = 0; at < help.size();) {
+      std::size_t end = help.find_first_of(" \n", at);
+      if (end == std::string_view::npos) end = help.size();
+      std::string_view word = help.substr(at, end - at);
+      at = end + 1;
+      if (word.empty()) continue;
+      if (filled > kIndent && filled + 1 + word.size() > kWidth) {
+        line += "\n" + std::string(kIndent, ' ');
+        filled = kIndent;
+      } else if (filled > kIndent) {
+        line += ' ';
+        ++filled;
+      }
+      line += word;
+      filled += word.size();
     }
-    s += '\n';
+    s += line + '\n';
   }
   return s;
 }

@@ -108,8 +108,8 @@ std::vector<std::string> BuildSong(Varlo& v, const Melody& melody, double unitUs
     notices.push_back("Tempo " + std::to_string(v.Tempo) +
                       " holds no note: every Duration is 0 (give --tempo)");
   if (moves.moved)
-    notices.push_back(std::to_string(moves.moved) +
-                      " notes outside the 60 pitches moved by octaves into them");
+    notices.push_back(Counted(moves.moved, "note") +
+                      " outside the 60 pitches moved by octaves into them");
   // Said line by line, up to a few: the user looks at each such note.
   constexpr std::size_t kShown = 5;
   const std::vector<int>& capped = b.counts.capped;
@@ -117,7 +117,7 @@ std::vector<std::string> BuildSong(Varlo& v, const Melody& melody, double unitUs
     notices.push_back("line " + std::to_string(capped[i]) +
                       ": a note longer than Duration 32767 holds, capped (its end is silent)");
   if (capped.size() > kShown)
-    notices.push_back(std::to_string(capped.size() - kShown) + " more notes capped");
+    notices.push_back(Counted(capped.size() - kShown, "more note") + " capped");
   if (b.counts.cut)
     notices.push_back("the song cut to " + std::to_string(kMaxLines) + " lines (" +
                       std::to_string(b.counts.cut) + " more left out)");

@@ -1,5 +1,6 @@
 #include "convert/Text.h"
 
+#include <string>
 #include <vector>
 
 #include "platform/Cp437.h"
@@ -55,6 +56,10 @@ std::string Utf8ToCp437(std::string_view text) {
     out.push_back(b && !ends ? static_cast<char>(*b) : '?');
   }
   return out;
+}
+
+std::string Counted(std::size_t count, std::string_view noun) {
+  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
 }
 
 }  // namespace varlo::convert

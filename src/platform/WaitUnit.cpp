@@ -23,6 +23,15 @@ double ParseWaitUnitUs(const char* text) {
   return us;
 }
 
+std::string WaitUnitWarning(const char* text) {
+  double us = 0;
+  if (text == nullptr || *text == '\0' || ReadWaitUnitUs(text, us)) return {};
+  std::string shown;
+  for (const char* c = text; *c != '\0'; ++c) shown += (*c >= ' ' && *c <= '~') ? *c : '?';
+  return "VARLO_WAIT_UNIT_US \"" + shown +
+         "\" is not a number of microseconds above 0 and up to 1e9; 33.333 is used";
+}
+
 int64_t WaitsNs(int times, uint16_t n, double unitNs) {
   // One wait is at most 65535 units of 1e12 ns: it fits, the product may not.
   const int64_t each = std::llround(n * unitNs);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace varlo {
 
@@ -23,6 +24,9 @@ bool ReadWaitUnitUs(const char* text, double& us);
 // VARLO_WAIT_UNIT_US as the program takes it: a value it cannot use, or
 // none, gives the default.
 double ParseWaitUnitUs(const char* text);
+// What to say of a VARLO_WAIT_UNIT_US of `text` that the programs cannot use
+// (without a program's prefix); empty when it is unset, empty or good.
+std::string WaitUnitWarning(const char* text);
 
 // `times` waits of `n` units of `unitNs` one after the other, each rounded
 // to whole nanoseconds on its own as one Wait is; at most kMaxWaitNs, so

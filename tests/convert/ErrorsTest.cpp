@@ -121,7 +121,22 @@ TEST_F(ConvertTest, HelpAndVersion) {
        {"--loops", "--tempo", "--gap", "--wait-unit-us", "--track", "--channel", "--quarter",
         "--time", "--key", "--pickup", "--timing", "--title"})
     EXPECT_NE(out.find(option), std::string::npos) << option;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   EXPECT_EQ(err, "");
+}
+
+// A wait unit from the environment that cannot be used is said once, and
+// the conversion goes on with the default.
+TEST_F(ConvertTest, ABadWaitUnitInTheEnvironmentIsSaid) {
+  dir.Put("song.vlo", "36 100 a\r\n");
+  setenv("VARLO_WAIT_UNIT_US", "abc", 1);
+  const int status = Convert({"song.vlo", "song.mid"});
+  unsetenv("VARLO_WAIT_UNIT_US");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(err,
+            "varlo-convert: VARLO_WAIT_UNIT_US \"abc\" is not a number of microseconds above 0 and "
+            "up to 1e9; 33.333 is used\n");
 }
 
 TEST_F(ConvertTest, WritesNothingButItsOutput) {

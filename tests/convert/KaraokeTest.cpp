@@ -46,7 +46,7 @@ TEST_F(ConvertTest, KaraokeWordsLandOnTheirNotes) {
             "34 900 la la\r\n0 94 \r\n"
             "36 400 end\r\n");
   EXPECT_EQ(err, "varlo-convert: " + dir.path() +
-                     "/song.kar: 1 lyrics that fall on no note of the melody left out\n");
+                     "/song.kar: 1 lyric on no note of the melody left out\n");
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST_F(ConvertTest, MidiIsReadAsPlayersReadIt) {
       EXPECT_EQ(Read("x.vlo"), c.song);
       const bool whole = std::string(c.file) != "cut2.mid";
       EXPECT_EQ(err, c.says + (whole ? d + c.file + taken + d + c.file +
-                                           ": 1 notes of other tracks or channels left out\n"
+                                           ": 1 note of other tracks or channels left out\n"
                                      : ""));
     } else {
       EXPECT_EQ(err, c.says);

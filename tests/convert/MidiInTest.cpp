@@ -80,7 +80,7 @@ TEST_F(ConvertTest, BusyMidiBecomesOneVoiceOf499Lines) {
                      "/busy.mid: 8 drum notes on channel 10 left out\n"
                      "varlo-convert: " +
                      dir.path() +
-                     "/busy.mid: 1 notes of other tracks or channels left out\n"
+                     "/busy.mid: 1 note of other tracks or channels left out\n"
                      "varlo-convert: " +
                      dir.path() +
                      "/busy.mid: 2 notes outside the 60 pitches moved by octaves into them\n"

@@ -121,7 +121,7 @@ case $case in
     to_stave
     keys ' ' Q
     [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
-    expect_note "varlo: no sound: cannot open $FIFO: Permission denied; add the udev rule from varlo's README, or join the group \"$(stat -c %G "$FIFO")\" that owns it"
+    expect_note "varlo: no sound: pcspkr: cannot open $FIFO: Permission denied; add the udev rule from varlo's README, or join the group \"$(stat -c %G "$FIFO")\" that owns it"
     [ ! -s "$TONES" ] || fail "tones arrived: $(tones)"
     echo "ok"
     exit 0
@@ -133,7 +133,7 @@ case $case in
     to_stave
     keys ' ' Q
     [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
-    expect_note "varlo: no sound: cannot open $BOX/no-speaker: No such file or directory; is the speaker's driver loaded? (sudo modprobe pcspkr)"
+    expect_note "varlo: no sound: pcspkr: cannot open $BOX/no-speaker: No such file or directory; is the speaker's driver loaded? (sudo modprobe pcspkr)"
     echo "ok"
     exit 0
     ;;

@@ -11,11 +11,13 @@
 #include <string_view>
 
 #include "platform/ProgramExit.h"
+#include "platform/WaitUnit.h"
 #include "platform/real/Clock.h"
 #include "platform/real/FatalSignals.h"
 #include "platform/real/Signals.h"
 #include "platform/real/StderrCapture.h"
 #include "platform/real/Terminal.h"
+#include "platform/sound/outputs/BufferFrames.h"
 #include "platform/sound/outputs/SoundOutput.h"
 
 namespace varlo {
@@ -188,8 +190,13 @@ struct RealPlatform::Impl {
   // `timeoutMs` (-1: no limit). False when the time ran out.
   bool AwaitInput(int timeoutMs) {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals::WakeFd(), POLLIN, 0}};
-    int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs);
-    if (n <= 0) return n < 0;  // EINTR: a signal to look at
+    const int pasteLeft = terminal.PasteQuietLeftMs();
+    const bool pasteFirst = pasteLeft >= 0 && (timeoutMs < 0 || pasteLeft < timeoutMs);
+    const int64_t start = MonotonicNowNs();
+    int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, pasteFirst ? pasteLeft : timeoutMs);
+    if (n >= 0 && (fds[0].revents & POLLIN) == 0) terminal.WaitedQuietly(MonotonicNowNs() - start);
+    if (n == 0) return pasteFirst;  // a lost paste end is looked at by the caller's next read
+    if (n < 0) return true;         // EINTR: a signal to look at
     // The flags are looked at after every poll, so the pipe only needs
     // emptying once it has woken one.
     if (fds[1].revents != 0) signals::DrainWake();
@@ -216,12 +223,15 @@ RealPlatform::RealPlatform() : impl_(std::make_unique<Impl>()) {
     std::exit(1);
   }
   impl_->capture.Start();
+  for (const std::string& w :
+       {WaitUnitWarning(std::getenv("VARLO_WAIT_UNIT_US")), BufferFramesWarning()})
+    if (!w.empty()) impl_->notes += "varlo: " + w + "\n";
   std::string warning;
   impl_->sound = OpenSoundOutput(Env("VARLO_AUDIO"), impl_->clock.Now(), warning);
   if (!warning.empty()) impl_->notes += warning + "\n";
   constexpr std::string_view kNoSound = "varlo: no sound: ";
   if (std::string_view(warning).starts_with(kNoSound)) {
-    impl_->noSound = warning.substr(kNoSound.size());
+    impl_->noSound = warning.substr(kNoSound.size(), warning.find('\n') - kNoSound.size());
   }
   impl_->terminal.SetTitle(WindowTitle("", impl_->noSound));
 }

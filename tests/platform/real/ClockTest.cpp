@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "platform/real/Clock.h"
 
 namespace varlo {
@@ -28,7 +30,14 @@ TEST(WaitUnit, ParsedFromTheEnvironmentText) {
   };
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(ParseWaitUnitUs(c.text), c.us) << (c.text ? c.text : "(unset)");
+    // A value set but not taken is said; unset or taken, nothing.
+    const bool taken = c.text == nullptr || *c.text == '\0' || c.us != kDefaultWaitUnitUs ||
+                       std::string_view(c.text) == "33.333";
+    EXPECT_EQ(WaitUnitWarning(c.text).empty(), taken) << (c.text ? c.text : "(unset)");
   }
+  EXPECT_EQ(WaitUnitWarning("a\x1b[2J"),
+            "VARLO_WAIT_UNIT_US \"a?[2J\" is not a number of microseconds above 0 and up to 1e9; "
+            "33.333 is used");
 }
 
 // A clock whose time the test sets; a wait "returns" when the test moves the

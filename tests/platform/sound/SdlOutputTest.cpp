@@ -86,7 +86,11 @@ TEST_F(SdlOutputTest, NoDeviceMeansSilenceAndAWarning) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   std::string warning;
   auto out = OpenSoundOutput("", NowNs(), warning);
-  EXPECT_TRUE(warning.starts_with("varlo: no sound: ")) << warning;
+  EXPECT_TRUE(warning.starts_with("varlo: no sound: sdl: the sound system did not start (SDL: "))
+      << warning;
+  EXPECT_TRUE(
+      warning.ends_with(")\nvarlo: VARLO_AUDIO=wav:FILE records the sound in a WAV file instead"))
+      << warning;
   out->SetTone(440, NowNs());
   out->Close(NowNs());
 }

@@ -43,7 +43,7 @@ class SdlOutput : public SoundOutput {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Varlo");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      reason = SDL_GetError();
+      reason = std::string("the sound system did not start (SDL: ") + SDL_GetError() + ")";
       return false;
     }
     initialised_ = true;
@@ -129,7 +129,8 @@ class SdlOutput : public SoundOutput {
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (device_ == 0) reason = SDL_GetError();
+    if (device_ == 0)
+      reason = std::string("no sound device could be opened (SDL: ") + SDL_GetError() + ")";
     return device_ != 0;
   }
 

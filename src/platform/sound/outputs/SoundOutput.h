@@ -85,8 +85,9 @@ using OutputOpener = std::unique_ptr<SoundOutput>(std::string_view argument, int
 // Chosen by VARLO_AUDIO: "sdl" (the default, also for an empty or unset
 // value), "wav:PATH", "pcspkr[:DEVICE]" or "none", or a list of them
 // ("pcspkr,sdl"): the first that opens. When none opens a silent output is
-// returned and `warning` says why each failed, for stderr after the terminal
-// is back.
+// returned and `warning` says, for stderr after the terminal is back, why
+// each failed ("varlo: no sound: sdl: ...; pcspkr: ..."), and on a second
+// line that VARLO_AUDIO=wav:FILE records instead, unless a file was tried.
 std::unique_ptr<SoundOutput> OpenSoundOutput(std::string_view spec, int64_t nowNs,
                                              std::string& warning);
 
