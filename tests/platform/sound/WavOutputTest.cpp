@@ -115,17 +115,19 @@ TEST(WavOutputTest, WhatCannotBeOpenedIsSilentWithAWarning) {
     std::string spec, warning;
   };
   const std::string missing = (dir / "no" / "out.wav").string();
-  for (const Case& c : std::vector<Case>{
-           {"wav:" + missing,
-            "varlo: no sound: cannot write " + missing + ": No such file or directory"},
-           {"wav:" + dir.path(),
-            "varlo: no sound: cannot write " + dir.path() + ": Is a directory"},
-           {"wav:",
-            "varlo: no sound: VARLO_AUDIO \"wav:\" is not sdl, wav:PATH, pcspkr[:DEVICE] or none"},
-           {"beep\x1b[2J",
-            "varlo: no sound: VARLO_AUDIO \"beep?[2J\" is not sdl, wav:PATH, pcspkr[:DEVICE] or "
-            "none"},
-           {"none", ""}}) {
+  for (
+      const Case& c : std::vector<Case>{
+          {"wav:" + missing,
+           "varlo: no sound: cannot write " + missing + ": No such file or directory"},
+          {"wav:" + dir.path(), "varlo: no sound: cannot write " + dir.path() + ": Is a directory"},
+          {"wav:",
+           "varlo: no sound: VARLO_AUDIO \"wav:\" is not pulse, sdl, wav:PATH, pcspkr[:DEVICE] or "
+           "none"},
+          {"beep\x1b[2J",
+           "varlo: no sound: VARLO_AUDIO \"beep?[2J\" is not pulse, sdl, wav:PATH, pcspkr[:DEVICE] "
+           "or "
+           "none"},
+          {"none", ""}}) {
     std::string warning;
     auto out = OpenSoundOutput(c.spec, kStart, warning);
     EXPECT_EQ(warning, c.warning);
