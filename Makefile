@@ -21,10 +21,11 @@ build: deps
 	@$(CONFIGURE)
 	@$(BUILD_QUIETLY)
 
-# The program alone, so that `make run` starts it as soon as it is built.
+# The two programs alone, so that `make run` starts Varlo as soon as it is
+# built and an install finds everything it installs.
 program:
 	@$(CONFIGURE)
-	@$(BUILD_QUIETLY) varlo
+	@$(BUILD_QUIETLY) varlo varlo-convert
 
 run: deps program
 	@mkdir -p run
@@ -44,9 +45,10 @@ bench-docs: bench
 	@cp $(BENCH_BUILD)/PERFORMANCE.md docs/PERFORMANCE.md
 	@echo "docs/PERFORMANCE.md refreshed"
 
-# Installs what is built; the packages are the user's to install.
-install: program
-	@cmake --install $(BUILD) --prefix $(PREFIX)
+# Builds and installs the programs and their manual pages under PREFIX,
+# below DESTDIR when it is set (a staging folder for a package).
+install: deps program
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD)

@@ -2,6 +2,7 @@
 // read: typed lines, or typed integers, each checked against the lines the
 // same keys give and a reading of their number made here.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,21 +12,24 @@
 namespace varlo::fuzz {
 namespace {
 
-// The lines the keys give, up to the last complete one.
-std::vector<std::string> TypedLines(std::string_view keys) {
+// The lines the keys give, up to the last complete one; nothing for a line
+// that Escape left.
+std::vector<std::optional<std::string>> TypedLines(std::string_view keys) {
   FakePlatform p;
   p.Type(keys);
-  std::vector<std::string> lines;
+  std::vector<std::optional<std::string>> lines;
   RunToEnd([&] {
     for (;;) {
       lines.push_back(ReadLine(p));
-      const std::string& line = lines.back();
+      if (!lines.back()) continue;
+      const std::string& line = *lines.back();
       Require(line.size() <= kMaxLine, "a typed line of more than 126 characters");
       // Control bytes are text; the editing keys and the key prefix never are.
       for (char c : line)
         Require(c != '\0' && c != '\b' && c != '\n' && c != '\r' && c != '\x7f',
                 "an editing key or a key prefix in a typed line");
       const Console& c = p.console;
+      Require(line.find('\x1b') == std::string::npos, "an Escape in a typed line");
       Require(c.CursorCol() == 1, "a typed line did not end at column 1");
       Require(c.CursorRow() >= 1 && c.CursorRow() <= Console::kRows, "cursor off the screen");
     }
@@ -35,16 +39,19 @@ std::vector<std::string> TypedLines(std::string_view keys) {
 
 // What a line answers to a number prompt, read here by the rules of the
 // prompts: the first token, an optional sign, then decimal digits or "$" and
-// hex digits, within the 32-bit signed range, as its low 16 bits.
+// hex digits, within the 32-bit signed range, as its low 16 bits; a blank
+// line is no number.
 struct Reading {
-  enum Kind { kBlank, kInvalid, kNumber } kind;
+  enum Kind { kLeft, kInvalid, kNumber } kind;
   int16_t value = 0;
 };
 
-Reading Answer(std::string_view line) {
+Reading Answer(const std::optional<std::string>& typed) {
+  if (!typed) return {Reading::kLeft};
+  std::string_view line = *typed;
   std::size_t i = 0;
   while (i < line.size() && static_cast<uint8_t>(line[i]) <= 32) ++i;
-  if (i == line.size()) return {Reading::kBlank};
+  if (i == line.size()) return {Reading::kInvalid};
   std::size_t end = i;
   while (end < line.size() && static_cast<uint8_t>(line[end]) > 32) ++end;
   std::string_view token = line.substr(i, end - i);
@@ -74,30 +81,37 @@ Reading Answer(std::string_view line) {
   return {Reading::kNumber, Wrap16(value)};
 }
 
+// Every answer the keys give, a left prompt as kLeft; the reads end at the
+// first answer that is not a number.
 void CheckIntegers(std::string_view keys) {
-  std::vector<std::string> lines = TypedLines(keys);
+  std::vector<std::optional<std::string>> lines = TypedLines(keys);
   FakePlatform p;
   p.Type(keys);
-  std::vector<int16_t> got;
+  std::vector<IntAnswer> got;
   auto exit = RunToEnd([&] {
     for (;;) {
-      std::optional<int16_t> answer = ReadIntAnswer(p);
-      if (!answer) throw RunError(kInvalidNumber, "the fuzz target");
-      got.push_back(*answer);
+      got.push_back(ReadIntAnswer(p));
+      if (got.back().kind == IntAnswer::kNotANumber)
+        throw RunError(kInvalidNumber, "the fuzz target");
     }
   });
   RequireInvalidNumber(exit);
   // What the same lines give when read here.
   std::size_t answers = 0;
-  for (const std::string& line : lines) {
+  for (const std::optional<std::string>& line : lines) {
     Reading answer = Answer(line);
-    if (answer.kind == Reading::kBlank) continue;
+    Require(answers < got.size(), "a typed answer not read");
+    const IntAnswer& read = got[answers++];
     if (answer.kind == Reading::kInvalid) {
       Require(exit && answers == got.size(), "an invalid number was taken");
       return;
     }
-    Require(answers < got.size() && got[answers] == answer.value, "a typed number read wrongly");
-    ++answers;
+    if (answer.kind == Reading::kLeft) {
+      Require(read.kind == IntAnswer::kLeft, "Escape did not leave the answer");
+      continue;
+    }
+    Require(read.kind == IntAnswer::kNumber && read.value == answer.value,
+            "a typed number read wrongly");
   }
   Require(!exit && answers == got.size(), "a typed number not in the lines");
 }

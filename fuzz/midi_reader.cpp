@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       Varlo v{p};
       v.Tempo = s.tempo;
       v.InterNote = s.gap;
-      for (const std::string& line : convert::BuildSong(v, melody, convert::kDefaultWaitUnitUs))
+      for (const std::string& line : convert::BuildSong(v, melody, kDefaultWaitUnitUs))
         Require(line.find('\n') == std::string::npos, "a notice of more than one line");
       CheckSong(v);
     }

@@ -1,13 +1,17 @@
 #include "app/CommandLine.h"
 
 #include <cstring>
+#include <string_view>
+
+#include "platform/Cp437.h"
+#include "platform/Files.h"
 
 namespace varlo {
 
 namespace {
 
 constexpr char kHelp[] =
-    "Usage: varlo [--help | --version]\n"
+    "Usage: varlo [--help | --version | SONG]\n"
     "\n"
     "Varlo is a melody composer for the terminal, driven from the keyboard: move\n"
     "the note over a grand stave with the arrow keys, sound it with Space, record\n"
@@ -27,12 +31,20 @@ constexpr char kHelp[] =
     "  VARLO_WAIT_UNIT_US  one wait unit in microseconds (default 33.333)\n"
     "  TERM                the terminal; it must be able to place the cursor\n"
     "\n"
-    "Every other argument is ignored. The manual: man varlo (docs/varlo.1 in the\n"
-    "source tree).\n";
+    "SONG (tune or tune.vlo, in this folder) is loaded after the greeting, as ?\n"
+    "loads it. The manual: man varlo (docs/varlo.1 in the source tree).\n";
+
+constexpr int kUsageError = 64;
+
+// One line on `err`: what is wrong, and the usage.
+CommandLine UsageError(std::FILE* err, const std::string& what) {
+  std::fprintf(err, "varlo: %s (usage: varlo [--help | --version | SONG])\n", what.c_str());
+  return {kUsageError, {}};
+}
 
 }  // namespace
 
-std::optional<int> RunCommandLine(int argc, const char* const* argv, std::FILE* out) {
+CommandLine ReadCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   for (int i = 1; i < argc; ++i) {
     const char* text = nullptr;
     if (std::strcmp(argv[i], "--help") == 0) {
@@ -45,10 +57,24 @@ std::optional<int> RunCommandLine(int argc, const char* const* argv, std::FILE* 
     // A text that did not reach its reader (a full disk, a closed pipe) is a
     // failure, as for any other command.
     bool written = std::fputs(text, out) >= 0 && std::fflush(out) == 0;
-    if (!written) std::fputs("varlo: cannot write the text\n", stderr);
-    return written ? 0 : 1;
+    if (!written) std::fputs("varlo: cannot write the text\n", err);
+    return {written ? 0 : 1, {}};
   }
-  return std::nullopt;
+  CommandLine line;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    const std::string given(arg);
+    if (arg.starts_with('-')) return UsageError(err, "unknown option " + given);
+    if (!line.song.empty()) return UsageError(err, "one song at most: " + given + " is a second");
+    if (arg.find('/') != arg.npos)
+      return UsageError(err, given + ": a song is named without a folder (it is in this one)");
+    if (arg.size() > 4 && SameLoosely(arg.substr(arg.size() - 4), ".vlo")) arg.remove_suffix(4);
+    std::optional<std::string> typed = Utf8NameToCp437(arg);
+    if (!typed || !ValidName(*typed))
+      return UsageError(err, "\"" + given + "\" is not a name Varlo can type");
+    line.song = *typed;
+  }
+  return line;
 }
 
 }  // namespace varlo

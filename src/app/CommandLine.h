@@ -1,16 +1,26 @@
-// The two options every command-line user tries first. They print their text
-// and end the program before the screen starts or the folder is touched;
-// every other argument is ignored.
+// The command line: --help and --version print their text and end the
+// program before the screen starts or the folder is touched; one song name
+// is loaded once the start sequence is done; anything else is a usage error.
 #pragma once
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 namespace varlo {
 
-// For --help or --version (the first one given wins): prints its text on
-// `out` and gives the status to exit with (0, or 1 when the text could not
-// be written). Nothing for any other command line: the program goes on.
-std::optional<int> RunCommandLine(int argc, const char* const* argv, std::FILE* out);
+struct CommandLine {
+  // Set when the program ends here: 0 after --help or --version, 1 when
+  // their text could not be written, 64 for a usage error (said on `err`).
+  std::optional<int> status;
+  // The song to load, in CP437 and without ".vlo"; empty for none.
+  std::string song;
+};
+
+// --help or --version (the first one given wins) prints its text on `out`.
+// Otherwise an argument that starts with "-", more than one song name, or a
+// name that is empty, holds a "/" or a character code page 437 has not, is
+// a usage error.
+CommandLine ReadCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
 }  // namespace varlo

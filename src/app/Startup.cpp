@@ -2,6 +2,7 @@
 
 #include "app/Step.h"
 #include "compose/Compose.h"
+#include "compose/SongDialogs.h"
 #include "core/Init.h"
 #include "display/Instructions.h"
 #include "display/Stave.h"
@@ -46,16 +47,20 @@ void Callexit(Varlo& v) {
   throw ProgramExit{0, {}, false};
 }
 
-void RunVarlo(Varlo& v) {
+void RunVarlo(Varlo& v, std::string_view song) {
   init(v);
   GetConfig(v);
   StartupLoad(v);
   DrawStave(v);
-  Compose(v, 4);  // the greeting
+  Compose(v, Command::kPlay);  // the greeting
   init(v);
   GetConfig(v);
   ShowInstructions(v);
   DrawStave(v);
+  if (!song.empty()) {
+    LoadSongNamed(v, song);
+    DrawStave(v);
+  }
   Step(v);
   Callexit(v);
 }

@@ -1,6 +1,7 @@
 // Varlo: the program a user starts.
 #include "core/Varlo.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -13,14 +14,15 @@
 #include "platform/real/RealPlatform.h"
 
 int main(int argc, char** argv) {
-  if (auto status = varlo::RunCommandLine(argc, argv, stdout)) return *status;
+  const varlo::CommandLine line = varlo::ReadCommandLine(argc, argv, stdout, stderr);
+  if (line.status) return *line.status;
   // A file that outgrows a size limit is a failed write, not a killed program.
   std::signal(SIGXFSZ, SIG_IGN);
   varlo::RealPlatform platform;
   varlo::Varlo v(platform);
   varlo::ProgramExit exit;
   try {
-    varlo::RunVarlo(v);
+    varlo::RunVarlo(v, line.song);
   } catch (varlo::ProgramExit& e) {
     exit = std::move(e);
   } catch (const std::exception& e) {
@@ -38,8 +40,12 @@ int main(int argc, char** argv) {
     }
   }
   if (!exit.report.empty() && !exit.reportShown) {
-    platform.console.Write(exit.report);
-    platform.console.WriteLn();
+    for (std::size_t at = 0; at < exit.report.size();) {
+      std::size_t end = std::min(exit.report.find('\n', at), exit.report.size());
+      platform.console.Write(std::string_view(exit.report).substr(at, end - at));
+      platform.console.WriteLn();
+      at = end + 1;
+    }
   }
   platform.Shutdown();
   if (!exit.report.empty()) std::fprintf(stderr, "%s\n", exit.report.c_str());

@@ -22,7 +22,7 @@ struct CommandEntry {
 constexpr CommandEntry kCommands[] = {
     {Command::kWritenote, Writenote, kChanges},
     {Command::kDeleteNote, DeleteNote, kChanges},
-    {Command::kRest, Rest, kChanges},
+    {Command::kRest, Rest},  // marks the song itself, as Escape can leave it
     {Command::kPlay, Play},
     {Command::kSaveSong, SaveSong},
     {Command::kReadSong, ReadSong},
@@ -44,7 +44,7 @@ constexpr CommandEntry kCommands[] = {
     {Command::kSaveSongEvenOdd, SaveSongEvenOdd},
     {Command::kAddPattern, AddPattern, kChanges},
     {Command::kRemovePattern, RemovePattern, kChanges},
-    {Command::kTimeNote, TimeNote, kChanges},
+    {Command::kTimeNote, TimeNote},  // likewise
     {Command::kNewQuarter, NewQuarter},
     {Command::kNewInit, NewInit},
 };

@@ -44,14 +44,20 @@ void PutBack(Console& screen, const Console& saved) {
   screen = back;
 }
 
-// Asks until the answer is a number: a typo is said, held on the screen,
-// and the question is asked again on the screen as it was.
-int16_t Ask(Varlo& v, std::string_view prompt) {
+// Asks until the answer is a number: a typo or a blank line is said, held on
+// the screen, and the question is asked again on the screen as it was.
+// Nothing when Escape leaves the question; the screen is then as it was.
+std::optional<int16_t> Ask(Varlo& v, std::string_view prompt) {
   Console& c = v.console();
   const Console before = c;
   for (;;) {
     c.Write(prompt);
-    if (std::optional<int16_t> answer = ReadIntAnswer(v.platform)) return *answer;
+    IntAnswer answer = ReadIntAnswer(v.platform);
+    if (answer.kind == IntAnswer::kNumber) return answer.value;
+    if (answer.kind == IntAnswer::kLeft) {
+      PutBack(c, before);
+      return std::nullopt;
+    }
     c.Write(prompt.substr(0, prompt.find_first_not_of(' ')));
     c.Write("Not a number: type digits, then Enter.");
     v.platform.HoldMessage(kTypoMs);
@@ -79,24 +85,45 @@ void DeleteNote(Varlo& v) {
   if (SongSlot* slot = v.Slot(v.NotePos)) slot->Note = 0;
 }
 
+// R and t mark the song themselves: leaving the question gives back the song,
+// the recording position and the mark as they were.
 void Rest(Varlo& v) {
   SongSlot* slot = v.Slot(v.NotePos);
+  const int16_t note = slot ? slot->Note : 0;
+  const bool unsaved = v.Unsaved;
+  v.Unsaved = true;
   if (slot) slot->Note = 0;
-  int16_t duration = Ask(v, "                        Rest Duration? 100-800");
-  if (slot) slot->Duration = duration;
+  std::optional<int16_t> duration = Ask(v, "                        Rest Duration? 100-800");
+  if (!duration) {
+    if (slot) slot->Note = note;
+    v.Unsaved = unsaved;
+    return;
+  }
+  if (slot) slot->Duration = *duration;
   Advance(v);
 }
 
 void TimeNote(Varlo& v) {
   Beep(v, {kBackHigh, kBackLow});
+  const int16_t notePos = v.NotePos, songLength = v.SongLength;
+  const bool unsaved = v.Unsaved;
+  v.Unsaved = true;
   StepBack(v);
-  int16_t duration = Ask(v, "                            Duration? 1/8=200 W=1600");
-  if (SongSlot* slot = v.Slot(v.NotePos)) slot->Duration = duration;
+  std::optional<int16_t> duration = Ask(v, "                            Duration? 1/8=200 W=1600");
+  if (!duration) {
+    v.NotePos = notePos;
+    v.SongLength = songLength;
+    v.Unsaved = unsaved;
+    return;
+  }
+  if (SongSlot* slot = v.Slot(v.NotePos)) slot->Duration = *duration;
   Advance(v);
 }
 
 void NewQuarter(Varlo& v) {
-  v.QuarterNote = Ask(v, "                      NEW MELODY NOTE DURATION  400");
+  if (std::optional<int16_t> duration =
+          Ask(v, "                      NEW MELODY NOTE DURATION  400"))
+    v.QuarterNote = *duration;
 }
 
 // Tempo and InterNote stay at the 1 that init gives them until NewInit or

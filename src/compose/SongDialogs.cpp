@@ -3,6 +3,7 @@
 #include <string>
 
 #include "display/Stave.h"
+#include "platform/Cp437.h"
 #include "platform/Keyboard.h"
 #include "store/SongFile.h"
 
@@ -15,21 +16,31 @@ constexpr int kMessageMs = 2000;
 
 constexpr std::string_view kExtension = ".vlo";
 
+// A name of blanks alone would make a hidden file ".vlo" or one no listing
+// shows plainly.
+bool Blank(std::string_view typed) {
+  return typed.find_first_not_of(' ') == std::string_view::npos;
+}
+
 // Prompts for the name, writes the slots in `order` and reports a file that
-// could not be made. The store is left as it was.
+// could not be made. The store is left as it was; Escape leaves the prompt
+// with the song's name and Pitch as they were. Only the forward save holds
+// the song as it stands, so only it clears the unsaved mark.
 void SaveInOrder(Varlo& v, SlotOrder order) {
   Console& c = v.console();
   c.ClearScreen();
   c.Write("Eight Character Song name without extension :");
-  v.SongName = ReadLine(v.platform);
+  std::optional<std::string> typed = ReadLine(v.platform);
+  if (!typed) return;
+  v.SongName = *typed;
   v.SongName = v.SongName.str() + std::string(kExtension);
 
   // A name cut into its extension would save over another song that
   // shares its first characters.
-  bool failed = !v.SongName.str().ends_with(kExtension);
+  bool failed = Blank(*typed) || !v.SongName.str().ends_with(kExtension);
   if (!failed) {
     TextOut file(v.files());
-    file.Create(v.SongName);
+    file.Create(Cp437NameToUtf8(v.SongName));
     WriteSlots(v, file, order);
     file.Close();
     failed = v.files().TakeIoError() != 0;
@@ -40,7 +51,7 @@ void SaveInOrder(Varlo& v, SlotOrder order) {
     c.WriteLn();
     // The stave is drawn again as soon as the command returns.
     v.platform.HoldMessage(kMessageMs);
-  } else {
+  } else if (order == SlotOrder::kForward) {
     v.Unsaved = false;
   }
   v.Pitch = 1;
@@ -54,15 +65,21 @@ void ReadSong(Varlo& v) {
   c.Write("Reading Song from Disk");
   c.WriteLn();
   c.Write("Eight Character Name of Song File (Without .vlo extension) :");
+  if (std::optional<std::string> typed = ReadLine(v.platform)) LoadSongNamed(v, *typed);
+}
+
+void LoadSongNamed(Varlo& v, std::string_view typed) {
+  Console& c = v.console();
   // SongName takes the name only once the song is in: a file that does not
   // read leaves everything as it was.
-  FixedText<20> name(ReadLine(v.platform));
+  FixedText<20> name(typed);
   // A leading slash keeps the seven characters after it.
   if (!name.empty() && name[0] == '/') name = name.str().substr(1, 7);
   name = name.str() + std::string(kExtension);
 
+  const std::string onDisk = Cp437NameToUtf8(name);
   TextIn file(v.files());
-  file.Open(name);
+  file.Open(onDisk);
   if (v.files().TakeIoError() != 0) {
     c.ClearScreen();
     c.Write("Can't find Song File named ");
@@ -74,7 +91,7 @@ void ReadSong(Varlo& v) {
     v.platform.HoldMessage(kMessageMs);
     return;
   }
-  if (std::optional<LoadFailure> failure = TryLoadSlots(v, file, name)) {
+  if (std::optional<LoadFailure> failure = TryLoadSlots(v, file, onDisk)) {
     c.ClearScreen();
     c.Write("Can't read Song File named ");
     c.Write(name);

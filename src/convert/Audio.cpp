@@ -115,7 +115,7 @@ void Render(const Timeline& samples, const std::function<void(std::span<const fl
   while (!synth.Silent()) renderTo(rendered + 1);
 }
 
-std::string Encode(const Timeline& samples, const AudioFormat& format) {
+std::string Encode(const Timeline& samples, const AudioFormat& format, const std::string& title) {
   Memory mem;
   SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
   SF_INFO info{};
@@ -126,6 +126,8 @@ std::string Encode(const Timeline& samples, const AudioFormat& format) {
   if (!f)
     throw ConvertError{1,
                        std::string("cannot encode ") + format.name + ": " + sf_strerror(nullptr)};
+  // Each format keeps it in its own tag: a WAV's INFO list, a Vorbis comment, ID3.
+  sf_set_string(f, SF_STR_TITLE, title.c_str());
   bool ok = true;
   Render(samples, [&](std::span<const float> piece) {
     const auto n = static_cast<sf_count_t>(piece.size());

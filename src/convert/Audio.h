@@ -30,7 +30,8 @@ Timeline InSamples(const Timeline& ns);
 // The mono samples (full scale 1) of the timeline, rendered to its end and
 // then to the end of the last stop ramp, handed to `sink` piece by piece.
 void Render(const Timeline& samples, const std::function<void(std::span<const float>)>& sink);
-// The encoded file of the timeline; throws ConvertError when libsndfile fails.
-std::string Encode(const Timeline& samples, const AudioFormat& format);
+// The encoded file of the timeline, `title` (UTF-8) its title; throws
+// ConvertError when libsndfile fails.
+std::string Encode(const Timeline& samples, const AudioFormat& format, const std::string& title);
 
 }  // namespace varlo::convert

@@ -1,22 +1,28 @@
 #include "convert/Cli.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "convert/Audio.h"
 #include "convert/ConvertError.h"
+#include "convert/GridRead.h"
+#include "convert/HtmlWrite.h"
+#include "convert/LoadableName.h"
 #include "convert/Melody.h"
+#include "convert/MidiGrid.h"
 #include "convert/MidiRead.h"
 #include "convert/MidiWrite.h"
+#include "convert/MusicXml.h"
 #include "convert/Options.h"
+#include "convert/PartList.h"
+#include "convert/Parts.h"
 #include "convert/Place.h"
+#include "convert/Score.h"
 #include "convert/SongBuild.h"
 #include "convert/SongInput.h"
+#include "convert/Text.h"
 #include "convert/Timeline.h"
 #include "core/PitchTable.h"
+#include "platform/WaitUnit.h"
 #include "store/SongFile.h"
 
 #ifndef VARLO_VERSION
@@ -27,24 +33,21 @@ namespace varlo::convert {
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsageHead =
     "usage: varlo-convert [options] INPUT OUTPUT\n"
     "\n"
-    "A Varlo song (.vlo) to audio (.wav, .flac, .ogg%s) or to MIDI (.mid), as \"@\" plays it,\n"
-    "or the melody of a MIDI file (.mid) to a Varlo song (.vlo).\n"
-    "\n"
-    "  --loops N          a song with a restart marker plays N times in all (default 1, up to "
-    "100)\n"
-    "  --tempo N          Tempo instead of the one in tempo.cfg (default 30)\n"
-    "  --gap N            InterNote instead of the one in tempo.cfg (default 100)\n"
-    "  --wait-unit-us US  the length of one Wait unit (default VARLO_WAIT_UNIT_US, else 33.333)\n"
-    "  --track N          MIDI to song: the track to read (default the first with notes)\n"
-    "  --channel N        MIDI to song: the channel, 1 to 16 (default the first with notes,\n"
-    "                     never the drums on channel 10)\n"
+    "A Varlo song (.vlo) to audio (.wav, .flac, .ogg%s) as \"@\" plays it,\n"
+    "to MIDI (.mid), to a score (.musicxml) or to a web page that shows and plays\n"
+    "it as Varlo does (.html); or the melody of a MIDI file (.mid) to a Varlo song\n"
+    "(.vlo).\n"
+    "\n";
+constexpr const char* kUsageTail =
     "  --help, --version\n"
     "\n"
-    "Settings come from tempo.cfg in the song's folder (for a MIDI file, the output's\n"
-    "folder), else the defaults. Nothing but OUTPUT is ever written.\n";
+    "An option that does not apply to the conversion is refused (see the table in\n"
+    "man varlo-convert). Settings come from tempo.cfg in the song's folder (for a\n"
+    "MIDI file, the output's folder), else the defaults. Nothing but OUTPUT is ever\n"
+    "written.\n";
 
 // Far above any real MIDI file; a file of nothing but notes this large
 // still parses in about 150 MB.
@@ -74,12 +77,27 @@ std::string ExtraFormats() {
 }
 
 bool IsMidi(const std::string& ext) {
-  return ext == "mid" || ext == "midi" || ext == "kar";
+  return ext == "mid" || ext == "midi" || ext == "kar" || ext == "rmi";
+}
+
+bool IsPage(const std::string& ext) {
+  return ext == "html" || ext == "htm";
+}
+
+// The Kind of a file for the option table, from its extension; 0 when none.
+unsigned KindOf(const std::string& ext) {
+  if (ext == "vlo") return kSongFile;
+  if (IsMidi(ext)) return kMidiFile;
+  if (ext == "musicxml") return kScoreFile;
+  if (IsPage(ext)) return kWebPage;
+  if (FindAudioFormat(ext) || IsAudioExtension(ext)) return kAudioFile;
+  return 0;
 }
 
 void ApplyOverrides(Varlo& v, const Options& o) {
   if (o.tempo) v.Tempo = static_cast<int16_t>(*o.tempo);
   if (o.gap) v.InterNote = static_cast<int16_t>(*o.gap);
+  if (o.quarter) v.QuarterNote = static_cast<int16_t>(*o.quarter);
 }
 
 // Through the file layer: a temporary file renamed over the old one only
@@ -87,7 +105,7 @@ void ApplyOverrides(Varlo& v, const Options& o) {
 void WriteOutput(const Place& out, const std::string& bytes) {
   Files files(out.folder);
   TextOut file(files);
-  file.Create(out.name);
+  file.Create(out.name, NameMatch::kExact);
   constexpr std::size_t kPiece = 1 << 20;
   for (std::size_t at = 0; at < bytes.size(); at += kPiece)
     file.Write(std::string_view(bytes).substr(at, kPiece));
@@ -98,68 +116,83 @@ void WriteOutput(const Place& out, const std::string& bytes) {
 
 std::string ReadWhole(const Place& in) {
   Files files(in.folder);
-  const std::string entry = files.Match(in.name);
-  if (entry.empty()) throw ConvertError{1, in.path + ": no such file"};
-  const int fd = ::open(files.PathOf(entry).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0)
-    throw ConvertError{1,
-                       in.path + ": cannot open: " + IoErrorText(IoErrorFromErrno(errno, false))};
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw ConvertError{1, in.path + ": not a regular file"};
-  }
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      throw ConvertError{1, in.path + ": read error"};
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
-    if (bytes.size() > kMaxMidiBytes) {
-      ::close(fd);
-      throw ConvertError{1, in.path + ": larger than 4 MiB, too large to be taken for a melody"};
-    }
-  }
-  ::close(fd);
+  std::string bytes = ReadBytes(files, in.name, kMaxMidiBytes);
+  if (int e = files.TakeIoError()) throw ConvertError{1, in.path + ": " + IoErrorText(e)};
+  if (bytes.size() > kMaxMidiBytes)
+    throw ConvertError{1, in.path + ": larger than 4 MiB, too large to be taken for a melody"};
   return bytes;
 }
 
-void SongToFile(const Options& o, const Place& in, const Place& out, const std::string& ext) {
+std::string TitleOf(const Options& o, const Place& in) {
+  if (o.title) return *o.title;
+  const std::string stem = StemOf(in);
+  return IsUtf8(stem) ? stem : Cp437ToUtf8(stem);
+}
+
+Score ScoreFor(const Varlo& v, const Timeline& t, const Options& o, const std::string& title) {
+  ScoreOptions so;
+  so.quarter = QuarterOf(v, 0);
+  so.time = o.time.value_or(TimeSignature{});
+  so.key = o.key;
+  so.pickup = o.pickup.value_or(0);
+  so.title = title;
+  // A pickup is less than a bar: beats x 4 / beatType quarter notes.
+  if (static_cast<int64_t>(so.pickup) * so.time.beatType >=
+      static_cast<int64_t>(so.time.beats) * 4 * so.quarter)
+    throw ConvertError{kUsageStatus,
+                       "--pickup " + std::to_string(so.pickup) + " is a bar or more (a bar of " +
+                           std::to_string(so.time.beats) + "/" + std::to_string(so.time.beatType) +
+                           " is " +
+                           std::to_string(so.time.beats * 4 * so.quarter / so.time.beatType) +
+                           " at a quarter note of " + std::to_string(so.quarter) + ")"};
+  return ScoreOf(v, t, so, o.waitUnitUs);
+}
+
+void SongToFile(const Options& o, const Place& in, const Place& out, const std::string& ext,
+                std::ostream& err) {
   const bool midi = IsMidi(ext);
-  const AudioFormat* format = midi ? nullptr : FindAudioFormat(ext);
-  if (!midi && !format) {
-    if (IsAudioExtension(ext))
-      throw ConvertError{1, out.path + ": this build of libsndfile cannot write ." + ext};
-    throw ConvertError{kUsageStatus, out.path +
-                                         ": unknown extension (a song converts to .wav, "
-                                         ".flac, .ogg" +
-                                         ExtraFormats() + " or .mid)"};
-  }
+  const bool score = ext == "musicxml";
+  const bool page = IsPage(ext);
+  const AudioFormat* format = midi || score || page ? nullptr : FindAudioFormat(ext);
+  if (!midi && !score && !page && !format)
+    throw ConvertError{1, out.path + ": this build of libsndfile cannot write ." + ext};
   FilePlatform p;
   Varlo v(p);
   BuildPitchTable(v);
   ReadSettings(v, in.folder);
   ApplyOverrides(v, o);
   LoadSong(v, in);
-  const Timeline t = PlayTimeline(v, o.waitUnitUs, o.loops);
-  if (!midi && t.end > kMaxAudioNs)
+  // A score writes the song once, its restart marker as a repeat sign; the
+  // page loops a restart marker itself: one pass up to the marker.
+  const Timeline t = PlayTimeline(v, o.waitUnitUs, score || page ? 1 : o.loops);
+  if (format && t.end > kMaxAudioNs)
     throw ConvertError{
         1, in.path + ": the song plays longer than 3 hours; too long for an audio file"};
+  const std::string title = TitleOf(o, in);
   std::string bytes;
+  std::vector<std::string> notices;
   try {
-    bytes = midi ? WriteMidi(v, KeepShortestTone(t, kShortestToneNs), StemOf(in),
-                             QuarterUs(v, o.waitUnitUs))
-                 : Encode(InSamples(t), *format);
+    if (page) {
+      bytes = WriteHtml(v, t);
+    } else if (midi && o.exactTiming) {
+      bytes = WriteMidi(v, KeepShortestTone(t, kShortestToneNs), title, QuarterUs(v, o.waitUnitUs));
+    } else if (midi) {
+      GridMidi grid = WriteGridMidi(ScoreFor(v, t, o, title));
+      bytes = std::move(grid.bytes);
+      notices = std::move(grid.notices);
+    } else if (score) {
+      MusicXml xml = WriteMusicXml(ScoreFor(v, t, o, title));
+      bytes = std::move(xml.bytes);
+      notices = std::move(xml.notices);
+    } else {
+      bytes = Encode(InSamples(t), *format, title);
+    }
   } catch (ConvertError& e) {
     e.message = in.path + ": " + e.message;
     throw;
   }
   WriteOutput(out, bytes);
+  for (const std::string& n : notices) err << "varlo-convert: " << out.path << ": " << n << "\n";
 }
 
 void MidiToSong(const Options& o, const Place& in, const Place& out, std::ostream& err) {
@@ -169,16 +202,28 @@ void MidiToSong(const Options& o, const Place& in, const Place& out, std::ostrea
   Varlo v(p);
   ReadSettings(v, out.folder);
   ApplyOverrides(v, o);
-  std::vector<std::string> notices = melody.notices;
-  for (std::string& n : BuildSong(v, melody, o.waitUnitUs)) notices.push_back(std::move(n));
+  std::vector<std::string> notices;
+  if (auto grid = ReadGridSong(v, file)) {
+    notices = std::move(*grid);
+  } else {
+    notices = melody.notices;
+    for (std::string& n : BuildSong(v, melody, o.waitUnitUs)) notices.push_back(std::move(n));
+  }
   v.files().SetFolder(out.folder);
   TextOut song(v.files());
-  song.Create(out.name);
+  song.Create(out.name, NameMatch::kExact);
   WriteSlots(v, song, SlotOrder::kForward);
   song.Close();
   if (int e = v.files().TakeIoError())
     throw ConvertError{1, out.path + ": cannot write: " + IoErrorText(e, true)};
   for (const std::string& n : notices) err << "varlo-convert: " << in.path << ": " << n << "\n";
+}
+
+void ListMidi(const Place& in, std::ostream& out, std::ostream& err) {
+  const MidiFile file = ParseMidi(ReadWhole(in), in.path);
+  out << ListParts(FindParts(file));
+  for (const std::string& n : ReadingNotices(file))
+    err << "varlo-convert: " << in.path << ": " << n << "\n";
 }
 
 }  // namespace
@@ -188,13 +233,22 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const Options o = ParseOptions(args, std::getenv("VARLO_WAIT_UNIT_US"));
     if (o.help) {
       const std::string extra = ExtraFormats();
-      std::vector<char> text(std::char_traits<char>::length(kUsage) + extra.size() + 1);
-      std::snprintf(text.data(), text.size(), kUsage, extra.c_str());
-      out << text.data();
+      std::vector<char> head(std::char_traits<char>::length(kUsageHead) + extra.size() + 1);
+      std::snprintf(head.data(), head.size(), kUsageHead, extra.c_str());
+      out << head.data() << OptionHelp() << kUsageTail;
       return 0;
     }
     if (o.version) {
       out << "varlo-convert " << VARLO_VERSION << "\n";
+      return 0;
+    }
+    const std::string unitWarning = WaitUnitWarning(std::getenv("VARLO_WAIT_UNIT_US"));
+    if (!unitWarning.empty()) err << "varlo-convert: " << unitWarning << "\n";
+    if (o.list) {
+      if (o.files.size() != 1 || KindOf(ExtensionOf(PlaceOf(o.files[0]))) != kMidiFile)
+        throw ConvertError{kUsageStatus, "--list takes one MIDI file (see varlo-convert --help)"};
+      CheckApplies(o, kMidiFile, kListing);
+      ListMidi(PlaceOf(o.files[0]), out, err);
       return 0;
     }
     if (o.files.size() != 2)
@@ -204,16 +258,26 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const Place outPlace = PlaceOf(o.files[1]);
     const std::string inExt = ExtensionOf(in);
     const std::string outExt = ExtensionOf(outPlace);
-    if (inExt == "vlo") {
-      SongToFile(o, in, outPlace, outExt);
-    } else if (IsMidi(inExt)) {
-      if (outExt != "vlo")
-        throw ConvertError{kUsageStatus,
-                           outPlace.path + ": unknown extension (a MIDI file converts to .vlo)"};
-      MidiToSong(o, in, outPlace, err);
-    } else {
+    const unsigned inKind = KindOf(inExt);
+    const unsigned outKind = KindOf(outExt);
+    if (inKind == kSongFile && outKind != kAudioFile && outKind != kMidiFile &&
+        outKind != kScoreFile && outKind != kWebPage)
+      throw ConvertError{kUsageStatus, outPlace.path +
+                                           ": unknown extension (a song converts to .wav, "
+                                           ".flac, .ogg" +
+                                           ExtraFormats() + ", .mid, .musicxml or .html)"};
+    if (inKind == kMidiFile && outKind != kSongFile)
+      throw ConvertError{kUsageStatus,
+                         outPlace.path + ": unknown extension (a MIDI file converts to .vlo)"};
+    if (inKind != kSongFile && inKind != kMidiFile)
       throw ConvertError{
           kUsageStatus, in.path + ": unknown extension (the input is a song, .vlo, or MIDI, .mid)"};
+    CheckApplies(o, inKind, outKind);
+    if (outKind == kSongFile) CheckLoadable(outPlace);
+    if (inKind == kSongFile) {
+      SongToFile(o, in, outPlace, outExt, err);
+    } else {
+      MidiToSong(o, in, outPlace, err);
     }
     return 0;
   } catch (const ConvertError& e) {

@@ -5,6 +5,9 @@
 #include <set>
 
 #include "convert/ConvertError.h"
+#include "convert/GeneralMidi.h"
+#include "convert/Parts.h"
+#include "convert/Text.h"
 
 namespace varlo::convert {
 
@@ -12,86 +15,63 @@ namespace {
 
 constexpr int kDrums = 9;  // channel 10
 
-bool HasNotes(const MidiTrack& t, int channel) {
-  return std::any_of(t.events.begin(), t.events.end(), [&](const MidiEvent& e) {
-    return e.kind == MidiEvent::kNoteOn && (channel < 0 || e.channel == channel);
-  });
+// A leading "/" (a new line) or "\\" (a new page) of a karaoke syllable.
+bool IsLineMark(char c) {
+  return c == '/' || c == '\\';
+}
+bool IsBreak(char c) {
+  return c == ' ' || c == '-';
 }
 
-// The first channel of `t` with notes, the drums only when `drums`.
-int FirstChannel(const MidiTrack& t, bool drums) {
-  for (const MidiEvent& e : t.events)
-    if (e.kind == MidiEvent::kNoteOn && (drums || e.channel != kDrums)) return e.channel;
-  return -1;
-}
-
-struct Played {
-  uint64_t on, off;
-  int key;
-  std::size_t order;
-};
-
-// Note-on and note-off paired per key: a new note-on of a sounding key ends
-// the note before it; a note never ended lasts to the end of the track.
-std::vector<Played> Pair(const MidiTrack& t, int channel, uint64_t end) {
-  std::vector<Played> notes;
-  std::map<int, std::size_t> open;
-  for (const MidiEvent& e : t.events) {
-    if (e.channel != channel || (e.kind != MidiEvent::kNoteOn && e.kind != MidiEvent::kNoteOff))
-      continue;
-    auto it = open.find(e.key);
-    if (it != open.end()) {
-      notes[it->second].off = e.tick;
-      open.erase(it);
-    }
-    if (e.kind == MidiEvent::kNoteOn) {
-      open[e.key] = notes.size();
-      notes.push_back({e.tick, end, e.key, notes.size()});
-    }
+// `next` after the syllables already on a note: as they are, with a blank
+// only where a line mark parts two words that nothing else parts.
+void Join(std::string& words, std::string_view next) {
+  bool mark = false;
+  while (!next.empty() && IsLineMark(next.front())) {
+    next.remove_prefix(1);
+    mark = true;
   }
-  std::erase_if(notes, [](const Played& p) { return p.off <= p.on; });
-  return notes;
+  if (next.empty()) return;
+  if (mark && !words.empty() && !IsBreak(words.back()) && !IsBreak(next.front())) words += ' ';
+  words += next;
+}
+
+std::string PartName(const Part& p) {
+  std::string s = "track " + std::to_string(p.track);
+  if (!p.name.empty()) s += " \"" + Cp437ToUtf8(Utf8ToCp437(p.name)) + "\"";
+  s += ", channel " + std::to_string(p.channel);
+  if (p.drums) return s + " (drums)";
+  if (!ProgramName(p.program).empty()) s += " (" + std::string(ProgramName(p.program)) + ")";
+  return s;
 }
 
 }  // namespace
 
 Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::string& path) {
   Melody m;
-  const int wantChannel = channel - 1;
-  int ti = -1;
-  for (std::size_t i = 0; i < file.tracks.size() && ti < 0; ++i) {
-    if (track > 0 && static_cast<int>(i) != track - 1) continue;
-    const MidiTrack& t = file.tracks[i];
-    const int c =
-        channel > 0 ? (HasNotes(t, wantChannel) ? wantChannel : -1) : FirstChannel(t, false);
-    if (c >= 0) {
-      ti = static_cast<int>(i);
-      m.channel = c + 1;
-    }
-  }
   if (track > static_cast<int>(file.tracks.size()))
     throw ConvertError{1, path + ": there is no track " + std::to_string(track) +
                               " (the file has " + std::to_string(file.tracks.size()) + ")"};
-  if (ti < 0) {
+  const PartChoice choice = FindParts(file, track, channel);
+  if (choice.melody < 0) {
+    if (!file.cut.empty())
+      throw ConvertError{
+          1, path + ": damaged MIDI file: " + file.cut + ", and no whole track holds notes"};
     std::string where = track > 0 ? " in track " + std::to_string(track) : "";
     std::string which = channel > 0 ? " on channel " + std::to_string(channel)
                                     : " (other than drums on channel 10)";
     throw ConvertError{1, path + ": no notes" + which + where};
   }
+  const Part& part = choice.parts[static_cast<std::size_t>(choice.melody)];
+  const int ti = part.track - 1;
+  m.channel = part.channel;
   m.track = ti + 1;
   const MidiTrack& t = file.tracks[static_cast<std::size_t>(ti)];
 
-  std::vector<const MidiTrack*> tempoTracks;
-  if (file.format == 2) {
-    tempoTracks.push_back(&t);
-  } else {
-    for (const MidiTrack& each : file.tracks) tempoTracks.push_back(&each);
-  }
-  const TempoMap tempo(file.division, tempoTracks);
+  const TempoMap tempo = TempoOf(file, t);
 
-  uint64_t end = 0;
-  for (const MidiEvent& e : t.events) end = std::max(end, e.tick);
-  std::vector<Played> notes = Pair(t, m.channel - 1, end);
+  const uint64_t end = TrackEnd(t);
+  std::vector<Played> notes = PairNotes(t, m.channel - 1, end);
 
   // The highest note sounding between each two consecutive note boundaries
   // (the latest begun among equals); a run of pieces of one note is one note.
@@ -127,29 +107,55 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
     }
   }
 
-  // Lyrics, else texts, at a note's onset.
-  std::map<uint64_t, std::string> lyrics, texts;
-  for (const MidiEvent& e : t.events) {
-    if (e.kind == MidiEvent::kLyric) lyrics[e.tick] += e.text;
-    if (e.kind == MidiEvent::kText) texts[e.tick] += e.text;
+  for (const MidiEvent& e : t.events)
     if (e.kind == MidiEvent::kMarker && e.text == kRestartMarkerText) m.endsAtRestart = true;
-  }
-  const auto& words = lyrics.empty() ? texts : lyrics;
-  for (const auto& [p, span] : voice) {
-    MelodyNote n{tempo.UsAt(span.first), tempo.UsAt(span.second), p->key, {}};
-    if (span.first == p->on) {
-      auto w = words.find(span.first);
-      if (w != words.end()) n.words = w->second;
+  // Each syllable of the track or of a words track on the kept note that
+  // begins with it, else the one sounding, else the next, within a quarter
+  // note of silence; the rest were sung to another part.
+  std::vector<std::string> words(voice.size());
+  const uint64_t tolerance = OnsetTolerance(file);
+  int unplaced = 0;
+  for (const Syllable& syl : Syllables(file)) {
+    if (syl.track != m.track && HasNotes(file.tracks[static_cast<std::size_t>(syl.track - 1)]))
+      continue;
+    auto next = std::partition_point(voice.begin(), voice.end(), [&](const auto& v) {
+      return v.second.first + tolerance < syl.tick;
+    });
+    std::size_t at = voice.size();
+    if (next != voice.end() && next->second.first <= syl.tick + tolerance) {
+      at = static_cast<std::size_t>(next - voice.begin());
+    } else if (next != voice.begin() && std::prev(next)->second.second > syl.tick) {
+      at = static_cast<std::size_t>(std::prev(next) - voice.begin());
+    } else if (next != voice.end() && next->second.first <= syl.tick + file.division) {
+      at = static_cast<std::size_t>(next - voice.begin());
     }
-    m.notes.push_back(std::move(n));
+    if (at == voice.size()) {
+      ++unplaced;
+      continue;
+    }
+    Join(words[at], syl.text);
+  }
+  for (std::size_t i = 0; i < voice.size(); ++i) {
+    const auto& span = voice[i].second;
+    m.notes.push_back({tempo.UsAt(span.first), tempo.UsAt(span.second), voice[i].first->key,
+                       std::move(words[i])});
   }
   m.endUs = tempo.UsAt(end);
   if (m.notes.empty()) throw ConvertError{1, path + ": no notes that last any time"};
 
+  m.notices = ReadingNotices(file);
+  if (track == 0 || channel == 0) {
+    const std::size_t others = std::count_if(choice.parts.begin(), choice.parts.end(),
+                                             [](const Part& p) { return !p.drums; });
+    if (others > 1)
+      m.notices.push_back("the melody taken from " + PartName(part) + ": " + choice.why +
+                          "; --list shows every part, --track and --channel take another");
+  }
+  if (unplaced)
+    m.notices.push_back(Counted(unplaced, "lyric") + " on no note of the melody left out");
   if (!hidden.empty())
-    m.notices.push_back(
-        std::to_string(hidden.size()) +
-        " notes under a higher one (chords, overlaps) left out or cut: one voice kept");
+    m.notices.push_back(Counted(hidden.size(), "note") +
+                        " under a higher one (chords, overlaps) left out or cut: one voice kept");
   if (track == 0 || channel == 0) {
     std::size_t drums = 0, others = 0;
     for (std::size_t i = 0; i < file.tracks.size(); ++i)
@@ -161,9 +167,9 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
           ++others;
         }
       }
-    if (drums) m.notices.push_back(std::to_string(drums) + " drum notes on channel 10 left out");
+    if (drums) m.notices.push_back(Counted(drums, "drum note") + " on channel 10 left out");
     if (others)
-      m.notices.push_back(std::to_string(others) + " notes of other tracks or channels left out");
+      m.notices.push_back(Counted(others, "note") + " of other tracks or channels left out");
   }
   return m;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "convert/ConvertError.h"
+#include "convert/Text.h"
 
 namespace varlo::convert {
 
@@ -50,7 +51,7 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-MidiTrack ParseTrack(Reader r) {
+MidiTrack ParseTrack(Reader r, int& highDataBytes) {
   MidiTrack t;
   uint64_t tick = 0;
   uint8_t running = 0;
@@ -80,6 +81,9 @@ MidiTrack ParseTrack(Reader r) {
                  : type == 0x01 ? MidiEvent::kText
                                 : MidiEvent::kMarker;
         e.text = std::string(data);
+      } else if (type == 0x03) {
+        e.kind = MidiEvent::kName;
+        e.text = std::string(data);
       } else if (type == 0x2F) {
         e.kind = MidiEvent::kEnd;
         t.events.push_back(e);
@@ -96,11 +100,22 @@ MidiTrack ParseTrack(Reader r) {
     }
     if (status >= 0xF0) r.Damaged("a system message inside a track");
     running = status;
-    const uint8_t a = haveFirst ? first : r.U8();
+    uint8_t a = haveFirst ? first : r.U8();
     const uint8_t kind = status & 0xF0;
     const bool two = kind != 0xC0 && kind != 0xD0;
-    const uint8_t b = two ? r.U8() : 0;
-    if (a > 127 || b > 127) r.Damaged("a data byte above 127");
+    uint8_t b = two ? r.U8() : 0;
+    // Players take the low 7 bits of a data byte that has the high bit set.
+    highDataBytes += (a > 127) + (b > 127);
+    a &= 0x7F;
+    b &= 0x7F;
+    if (kind == 0xC0) {
+      MidiEvent e;
+      e.tick = tick;
+      e.kind = MidiEvent::kProgram;
+      e.channel = status & 0x0F;
+      e.key = a;
+      t.events.push_back(e);
+    }
     if (kind == 0x90 || kind == 0x80) {
       MidiEvent e;
       e.tick = tick;
@@ -113,9 +128,28 @@ MidiTrack ParseTrack(Reader r) {
   return t;
 }
 
+// The MIDI file inside a RIFF RMID file: its "data" chunk.
+std::string_view Unwrapped(std::string_view bytes, const std::string& path) {
+  if (bytes.size() < 12 || bytes.substr(0, 4) != "RIFF") return bytes;
+  if (bytes.substr(8, 4) != "RMID")
+    throw ConvertError{1, path + ": not a MIDI file (a RIFF file of another kind)"};
+  Reader r(bytes.substr(12), path);
+  while (r.Left() >= 8) {
+    const std::string_view id = r.Bytes(4);
+    const uint32_t le = r.U32();
+    const uint32_t length =
+        ((le & 0xFF) << 24) | ((le & 0xFF00) << 8) | ((le >> 8) & 0xFF00) | (le >> 24);
+    const std::string_view chunk = r.Bytes(std::min<std::size_t>(length, r.Left()));
+    if (id == "data") return chunk;
+    if (length % 2 && r.Left() > 0) r.U8();  // RIFF pads chunks to an even length
+  }
+  throw ConvertError{1, path + ": not a MIDI file (a RIFF MIDI file without its data)"};
+}
+
 }  // namespace
 
-MidiFile ParseMidi(std::string_view bytes, const std::string& path) {
+MidiFile ParseMidi(std::string_view whole, const std::string& path) {
+  const std::string_view bytes = Unwrapped(whole, path);
   if (bytes.size() < 14 || bytes.substr(0, 4) != "MThd")
     throw ConvertError{1, path + ": not a MIDI file"};
   Reader r(bytes, path);
@@ -129,15 +163,31 @@ MidiFile ParseMidi(std::string_view bytes, const std::string& path) {
   f.division = static_cast<uint16_t>(header.U16());
   if (f.format > 2) r.Damaged("an unknown format " + std::to_string(f.format));
   if (f.division == 0) r.Damaged("a division of 0");
-  while (!r.AtEnd() && f.tracks.size() < tracks) {
-    if (r.Left() < 8) break;
+  std::size_t chunks = 0;  // MTrk chunks begun, whole or not
+  while (f.tracks.size() < tracks && r.Left() >= 8) {
     const std::string_view id = r.Bytes(4);
     const uint32_t length = r.U32();
-    if (length > r.Left()) r.Damaged("a chunk longer than the file");
+    if (id == "MTrk") ++chunks;
+    // Players play the tracks that came whole; the notice says what was lost.
+    if (length > r.Left()) break;
     const std::string_view chunk = r.Bytes(length);
-    if (id == "MTrk") f.tracks.push_back(ParseTrack(Reader(chunk, path)));
+    if (id == "MTrk") f.tracks.push_back(ParseTrack(Reader(chunk, path), f.highDataBytes));
+  }
+  if (f.tracks.size() < tracks) {
+    const bool inside = chunks > f.tracks.size();
+    f.cut = std::string("the file ends ") + (inside ? "inside" : "after") + " track " +
+            std::to_string(inside ? chunks : f.tracks.size()) + " of " + std::to_string(tracks);
   }
   return f;
+}
+
+std::vector<std::string> ReadingNotices(const MidiFile& f) {
+  std::vector<std::string> lines;
+  if (!f.cut.empty()) lines.push_back(f.cut + ": the whole tracks before it read");
+  if (f.highDataBytes)
+    lines.push_back(Counted(f.highDataBytes, "data byte") +
+                    " above 127 read as their low 7 bits, as players read them");
+  return lines;
 }
 
 TempoMap::TempoMap(uint16_t division, const std::vector<const MidiTrack*>& tempoTracks) {

@@ -1,5 +1,6 @@
 // The events of a Standard MIDI File that a melody is made of: notes, tempo
-// changes, lyric and text events, track by track.
+// changes, programs, track names, lyric and text events, track by track, read
+// as players read them.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +15,11 @@ namespace varlo::convert {
 inline constexpr std::string_view kRestartMarkerText = "restart";
 
 struct MidiEvent {
-  enum Kind : uint8_t { kNoteOn, kNoteOff, kTempo, kLyric, kText, kMarker, kEnd };
+  enum Kind : uint8_t { kNoteOn, kNoteOff, kTempo, kLyric, kText, kMarker, kEnd, kProgram, kName };
   uint64_t tick = 0;
   Kind kind = kNoteOn;
-  uint8_t channel = 0;  // 0 to 15
-  uint8_t key = 0;
+  uint8_t channel = 0;   // 0 to 15
+  uint8_t key = 0;       // the program of kProgram
   uint32_t tempoUs = 0;  // per quarter note
   std::string text;
 };
@@ -31,11 +32,20 @@ struct MidiFile {
   int format = 0;
   uint16_t division = 0;
   std::vector<MidiTrack> tracks;
+  // What was read leniently, for a notice: data bytes above 127 in channel
+  // messages (read as their low 7 bits), and how the file ended early
+  // ("the file ends after track 2 of 3"), empty when whole.
+  int highDataBytes = 0;
+  std::string cut;
 };
 
-// Parses `bytes`; throws ConvertError naming `path` for anything that is not
-// a Standard MIDI File or is damaged.
+// Parses `bytes`, a Standard MIDI File or one wrapped in RIFF (RMID); throws
+// ConvertError naming `path` for anything that is not one or is damaged. A
+// file cut short keeps its whole tracks (see MidiFile::cut).
 MidiFile ParseMidi(std::string_view bytes, const std::string& path);
+
+// What was read leniently, one line each, for stderr.
+std::vector<std::string> ReadingNotices(const MidiFile& file);
 
 // Microseconds at each tick under the file's division and tempo changes.
 class TempoMap {

@@ -1,14 +1,15 @@
 #include "convert/SongBuild.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "convert/Text.h"
+#include "core/PitchTable.h"
 
 namespace varlo::convert {
 
 namespace {
 
-constexpr int kMiddleKeyOffset = 33;  // key 69 (A 440 Hz) is pitch index 36
 constexpr int kLowest = 1, kHighest = 60;
 constexpr int kMaxValue = 32767;
 // What a load adds after the last line: an empty slot, played as a rest.
@@ -16,7 +17,7 @@ constexpr int kEmptyDuration = 100;
 
 struct Counts {
   int moved = 0;
-  int capped = 0;
+  std::vector<int> capped;  // the lines of notes longer than a Duration holds
   int cut = 0;
 };
 
@@ -29,6 +30,8 @@ class Builder {
   // it; the song's time then moves on by the hold and the gap.
   void Add(int note, double endUs, std::string_view words) {
     const int duration = DurationFor(endUs - now_);
+    if (duration == kMaxValue && note != 0 && std::round((endUs - now_) / holdUs_) > kMaxValue)
+      counts.capped.push_back(length_ + 1);
     // Past the last line the time still moves, so the silences that follow
     // stay silences, not rests.
     now_ += holdUs_ * duration + gapUs_;
@@ -54,12 +57,7 @@ class Builder {
  private:
   int DurationFor(double us) {
     if (holdUs_ <= 0 || us <= 0) return 0;
-    const double d = std::round(us / holdUs_);
-    if (d > kMaxValue) {
-      ++counts.capped;
-      return kMaxValue;
-    }
-    return static_cast<int>(d);
+    return static_cast<int>(std::min<double>(std::round(us / holdUs_), kMaxValue));
   }
   Varlo& v_;
   double holdUs_, gapUs_;
@@ -68,7 +66,7 @@ class Builder {
 };
 
 int MovedIntoRange(int key, Counts& counts) {
-  int index = key - kMiddleKeyOffset;
+  int index = key - kMidiKeyOffset;
   if (index >= kLowest && index <= kHighest) return index;
   ++counts.moved;
   while (index < kLowest) index += 12;
@@ -83,8 +81,12 @@ std::vector<std::string> BuildSong(Varlo& v, const Melody& melody, double unitUs
   Counts moves;
   const auto& notes = melody.notes;
   // A silence becomes a rest when it is closer to one than to none: the gap
-  // after the slot before covers the rest.
+  // after the slot before covers the rest. One longer than a Duration holds
+  // is as many rests as it takes, each with its gap, the last the remainder.
+  const double longestRest = b.HoldUs() * kMaxValue + b.GapUs();
   auto rest = [&](double untilUs) {
+    while (b.HoldUs() > 0 && untilUs - b.Now() > longestRest + b.GapUs() / 2 + b.HoldUs() / 2)
+      b.Add(0, b.Now() + b.HoldUs() * kMaxValue, {});
     if (untilUs - b.Now() > b.GapUs() / 2 + b.HoldUs() / 2) b.Add(0, untilUs - b.GapUs(), {});
   };
   for (std::size_t i = 0; i < notes.size(); ++i) {
@@ -106,10 +108,16 @@ std::vector<std::string> BuildSong(Varlo& v, const Melody& melody, double unitUs
     notices.push_back("Tempo " + std::to_string(v.Tempo) +
                       " holds no note: every Duration is 0 (give --tempo)");
   if (moves.moved)
-    notices.push_back(std::to_string(moves.moved) +
-                      " notes outside the 60 pitches moved by octaves into them");
-  if (b.counts.capped)
-    notices.push_back(std::to_string(b.counts.capped) + " durations above 32767 capped");
+    notices.push_back(Counted(moves.moved, "note") +
+                      " outside the 60 pitches moved by octaves into them");
+  // Said line by line, up to a few: the user looks at each such note.
+  constexpr std::size_t kShown = 5;
+  const std::vector<int>& capped = b.counts.capped;
+  for (std::size_t i = 0; i < capped.size() && i < kShown; ++i)
+    notices.push_back("line " + std::to_string(capped[i]) +
+                      ": a note longer than Duration 32767 holds, capped (its end is silent)");
+  if (capped.size() > kShown)
+    notices.push_back(Counted(capped.size() - kShown, "more note") + " capped");
   if (b.counts.cut)
     notices.push_back("the song cut to " + std::to_string(kMaxLines) + " lines (" +
                       std::to_string(b.counts.cut) + " more left out)");

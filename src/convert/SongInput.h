@@ -11,8 +11,9 @@ namespace varlo::convert {
 // Loads the song file into the store as "?" loads it; a failure throws
 // ConvertError (an invalid number with its line, status 2).
 void LoadSong(Varlo& v, const Place& song);
-// Tempo, InterNote and QuarterNote from tempo.cfg in `folder`, or the
-// defaults when it cannot be opened.
+// Tempo, InterNote and QuarterNote from tempo.cfg in `folder` as Varlo reads
+// them, or the defaults when there is none; one that cannot be read throws
+// ConvertError (status 1, the file and the reason, as Varlo says them).
 void ReadSettings(Varlo& v, const std::string& folder);
 
 }  // namespace varlo::convert

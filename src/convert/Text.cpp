@@ -1,5 +1,6 @@
 #include "convert/Text.h"
 
+#include <string>
 #include <vector>
 
 #include "platform/Cp437.h"
@@ -30,6 +31,11 @@ bool DecodeUtf8(std::string_view s, std::vector<char32_t>& out) {
 
 }  // namespace
 
+bool IsUtf8(std::string_view text) {
+  std::vector<char32_t> chars;
+  return DecodeUtf8(text, chars);
+}
+
 std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out;
   for (char b : cp437) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(b)));
@@ -50,6 +56,10 @@ std::string Utf8ToCp437(std::string_view text) {
     out.push_back(b && !ends ? static_cast<char>(*b) : '?');
   }
   return out;
+}
+
+std::string Counted(std::size_t count, std::string_view noun) {
+  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
 }
 
 }  // namespace varlo::convert

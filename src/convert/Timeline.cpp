@@ -1,7 +1,6 @@
 #include "convert/Timeline.h"
 
-#include <cmath>
-
+#include "platform/WaitUnit.h"
 #include "platform/sound/Synth.h"
 #include "playback/Playback.h"
 
@@ -9,23 +8,27 @@ namespace varlo::convert {
 
 namespace {
 
-constexpr uint8_t kStopKey = '`';
-
 class TimelinePlatform : public Platform {
  public:
   TimelinePlatform(double unitUs, int loops) : unitNs_(unitUs * 1000.0), loops_(loops) {}
 
-  void Attach(const Varlo& v) { v_ = &v; }
+  void Attach(const Varlo& v) {
+    v_ = &v;
+    drawn_ = console.Version();
+  }
 
   // Play looks for a key after each slot: the stop key ends it just before
   // the marker is reached for the last time. After the last slot a blank
   // dismisses the instructions screen.
   bool KeyWaiting() override {
-    if (v_->NotePos >= v_->SongLength) return true;
+    if (ended_) return true;
+    if (v_->NotePos >= 1) timeline.played.push_back(v_->NotePos);
+    if (v_->NotePos >= v_->SongLength) return ended_ = true;
     const int next = v_->NotePos + 1;
     if (next < 1 || next > kSlots || v_->Song[next].Note != -1) return false;
     stop_ = ++markers_ >= loops_;
     timeline.endedAtMarker = stop_;
+    ended_ = stop_;
     return stop_;
   }
   uint8_t ReadKeyChar() override {
@@ -47,10 +50,11 @@ class TimelinePlatform : public Platform {
     timeline.changes.push_back({now_, 0, 0, v_->NotePos});
   }
   // Each wait rounded to the nanosecond on its own, as the live clock chains
-  // its deadlines.
-  void Wait(uint16_t n) override { now_ += std::llround(n * unitNs_); }
+  // its deadlines; a song too long for any file stops growing, to be refused.
+  void Wait(uint16_t n) override { WaitRepeated(1, n); }
   void WaitRepeated(int times, uint16_t n) override {
-    if (times > 0) now_ += times * std::llround(n * unitNs_);
+    NoteHeld();
+    now_ = AddWaitNs(now_, WaitsNs(times, n, unitNs_));
   }
   void HoldMessage(int) override {}
 
@@ -58,10 +62,21 @@ class TimelinePlatform : public Platform {
   Timeline timeline;
 
  private:
+  // Each slot's hold follows its redraw, if it had one (a rest has none).
+  void NoteHeld() {
+    if (console.Version() == drawn_) return;
+    drawn_ = console.Version();
+    const SongSlot& s = v_->Song[v_->NotePos];
+    timeline.shown.push_back(
+        {now_, v_->NotePos, v_->MarkerRow, v_->Marker.str(), s.Syllable.str()});
+  }
+
+  uint64_t drawn_ = 0;
   double unitNs_;
   int loops_;
   int markers_ = 0;
   bool stop_ = false;
+  bool ended_ = false;  // playback is over: the instructions take the key
   const Varlo* v_ = nullptr;
   int64_t now_ = 0;
   int hz_ = 0;
@@ -103,6 +118,7 @@ Timeline KeepShortestTone(const Timeline& t, int64_t shortest) {
     }
   }
   if (auto due = rule.TakeDue(ShortestTone::kForever)) sound(held, *due);
+  out.shown = t.shown;
   out.end = t.end;
   out.endedAtMarker = t.endedAtMarker;
   if (!out.changes.empty() && out.changes.back().time > out.end) out.end = out.changes.back().time;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/Varlo.h"
@@ -18,10 +19,22 @@ struct ToneChange {
   int slot;      // the slot played
 };
 
+// What a note's redraw put on the stave: the marker at its row and the
+// syllable after it (CP437), as ShowNote wrote them.
+struct Shown {
+  int64_t time;  // as ToneChange::time
+  int slot;
+  int row;  // MarkerRow
+  std::string marker;
+  std::string syllable;
+};
+
 struct Timeline {
   std::vector<ToneChange> changes;  // in time order, each a real change
+  std::vector<Shown> shown;         // in time order, one per note played
   int64_t end = 0;                  // when playback ended
   bool endedAtMarker = false;       // at a restart marker (else after the last slot)
+  std::vector<int> played;          // the slots in the order played, loops included
 };
 
 // Plays the song in `v` (its settings as they stand) with Wait units of

@@ -10,6 +10,9 @@ namespace varlo {
 // The semitone ratio, shared with Quicken.
 constexpr double kSemitoneRatio = 1.0594631;
 
+// A pitch index plus this is its MIDI key: index 36 (A, 440 Hz) is key 69.
+constexpr int kMidiKeyOffset = 33;
+
 // Builds PitchHz[1..60] by the running product from 55 Hz.
 void BuildPitchTable(Varlo& v);
 

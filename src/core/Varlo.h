@@ -12,6 +12,11 @@ namespace varlo {
 
 constexpr int16_t kSlots = 500;
 
+// The settings a folder without a settings file starts with.
+constexpr int16_t kDefaultTempo = 30;
+constexpr int16_t kDefaultInterNote = 100;
+constexpr int16_t kDefaultQuarterNote = 400;
+
 using SyllableText = FixedText<12>;
 
 struct SongSlot {
@@ -33,13 +38,13 @@ struct Varlo {
   int16_t Pitch = 27;
   uint8_t LastKey = ' ';
 
-  int16_t Tempo = 30;
-  int16_t InterNote = 100;
-  int16_t QuarterNote = 400;
+  int16_t Tempo = kDefaultTempo;
+  int16_t InterNote = kDefaultInterNote;
+  int16_t QuarterNote = kDefaultQuarterNote;
   // Tempo and InterNote as last read from or written to the settings file:
   // what the quit writes back, so that "-" lasts only for its session.
-  int16_t ConfigTempo = 30;
-  int16_t ConfigInterNote = 100;
+  int16_t ConfigTempo = kDefaultTempo;
+  int16_t ConfigInterNote = kDefaultInterNote;
 
   FixedText<20> SongName;
   // The song has changes no save has written; a run that ends otherwise than

@@ -76,4 +76,45 @@ void AppendUtf8(std::string& out, char32_t ch) {
   }
 }
 
+std::string Cp437NameToUtf8(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    auto byte = static_cast<uint8_t>(c);
+    if (byte < 0x80) {
+      out.push_back(c);
+    } else {
+      AppendUtf8(out, kCp437[byte]);
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> Utf8NameToCp437(std::string_view name) {
+  std::string out;
+  for (std::size_t i = 0; i < name.size();) {
+    auto lead = static_cast<uint8_t>(name[i]);
+    if (lead < 0x80) {
+      out.push_back(name[i++]);
+      continue;
+    }
+    // Only the shortest forms of two and three bytes: every CP437 letter
+    // lies below U+10000.
+    const std::size_t length = lead >= 0xE0 ? 3 : 2;
+    if (lead < 0xC2 || lead >= 0xF0 || i + length > name.size()) return std::nullopt;
+    char32_t ch = lead & (length == 3 ? 0x0F : 0x1F);
+    for (std::size_t k = 1; k < length; ++k) {
+      auto next = static_cast<uint8_t>(name[i + k]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      ch = (ch << 6) | (next & 0x3F);
+    }
+    if (length == 3 && ch < 0x800) return std::nullopt;
+    i += length;
+    std::optional<uint8_t> byte = UnicodeToCp437(ch);
+    // A glyph of a control byte is no letter of a name.
+    if (!byte || *byte < 0x80) return std::nullopt;
+    out.push_back(static_cast<char>(*byte));
+  }
+  return out;
+}
+
 }  // namespace varlo

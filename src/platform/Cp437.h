@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace varlo {
 
@@ -20,5 +21,13 @@ std::optional<uint8_t> UnicodeToCp437(char32_t ch);
 // Appends `ch` to `out` as UTF-8, for text meant for other programs (the
 // window title, lyrics in a MIDI file).
 void AppendUtf8(std::string& out, char32_t ch);
+
+// A typed file name as it goes on disk: bytes 128 to 255 become their letters
+// in UTF-8; bytes below 128 stay as they are (so a control byte still makes
+// an invalid name).
+std::string Cp437NameToUtf8(std::string_view name);
+// The reverse, for a name given in UTF-8: its CP437 bytes, or nothing when
+// the name is not UTF-8 or has a character code page 437 cannot type.
+std::optional<std::string> Utf8NameToCp437(std::string_view name);
 
 }  // namespace varlo

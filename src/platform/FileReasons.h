@@ -11,7 +11,7 @@ namespace varlo {
 
 // "tempo.cfg is a folder, not a file", for an entry that is no regular file.
 std::string WhyNotAFile(std::string_view entry, mode_t mode);
-// "tempo.cfg cannot be read: Permission denied", for a failed open.
+// "tempo.cfg cannot be read: permission denied", for a failed open.
 std::string WhyFailed(std::string_view entry, int err, bool writing);
 
 }  // namespace varlo

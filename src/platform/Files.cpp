@@ -3,17 +3,18 @@
 #include "platform/Files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/Cp437.h"
 #include "platform/FileReasons.h"
 #include "platform/ProgramExit.h"
 
 namespace varlo {
-
-namespace {
 
 bool SameLoosely(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -22,8 +23,6 @@ bool SameLoosely(std::string_view a, std::string_view b) {
     if (fold(a[i]) != fold(b[i])) return false;
   return true;
 }
-
-}  // namespace
 
 bool ValidName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -78,6 +77,9 @@ std::string WhyFailed(std::string_view entry, int err, bool writing) {
     case ENOSPC:
       cause = "the disk is full";
       break;
+    case EFBIG:
+      cause = "the file is too large for its size limit";
+      break;
     case ELOOP:
       cause = "a loop of links";
       break;
@@ -89,21 +91,34 @@ std::string WhyFailed(std::string_view entry, int err, bool writing) {
 
 // ---- Files
 
-Files::Found Files::Find(std::string_view name) const {
+Files::Found Files::FindExact(std::string_view name) const {
   Found found;
   if (!ValidName(name)) return found;
-  // The exact name first: it needs no listing, so a folder that cannot be
-  // listed still gives its files by their own names.
   struct stat st;
   if (lstat(PathOf(name).c_str(), &st) == 0) {
     found.entry = std::string(name);
-    return found;
-  }
-  if (errno != ENOENT) {
+  } else if (errno != ENOENT) {
     found.error = IoErrorFromErrno(errno, false);
     found.why = WhyFailed(name, errno, false);
-    return found;
   }
+  return found;
+}
+
+Files::Found Files::Find(std::string_view name) const {
+  Found found = FindSpelled(name);
+  if (!found.entry.empty() || found.error) return found;
+  // A name in UTF-8 also finds a file named in code page 437 bytes, as the
+  // PC wrote it.
+  std::optional<std::string> cp437 = Utf8NameToCp437(name);
+  if (cp437 && *cp437 != name) return FindSpelled(*cp437);
+  return found;
+}
+
+Files::Found Files::FindSpelled(std::string_view name) const {
+  // The exact name first: it needs no listing, so a folder that cannot be
+  // listed still gives its files by their own names.
+  Found found = FindExact(name);
+  if (!found.entry.empty() || found.error || !ValidName(name)) return found;
   // Not knowing whether a case variant exists is not the same as none existing.
   DIR* dir = opendir(folder_.c_str());
   if (!dir) {
@@ -126,6 +141,35 @@ Files::Found Files::Find(std::string_view name) const {
   }
   closedir(dir);
   return found;
+}
+
+int Files::OpenToRead(std::string_view name) {
+  if (pending_) return -1;
+  if (int f = Inject(Op::Open, name)) return SetPending(f), -1;
+  if (!ValidName(name)) return SetPending(name.empty() ? kFileNotFound : kPathNotFound), -1;
+  Found found = Find(name);
+  if (found.error) return SetPending(found.error, found.why), -1;
+  // Only here is a file missing: error 2 means that and nothing else.
+  if (found.entry.empty()) return SetPending(kFileNotFound), -1;
+  const std::string path = PathOf(found.entry);
+  // Non-blocking, so that a FIFO of that name cannot hang the open.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    int err = errno;
+    struct stat link;
+    if (err == ENOENT && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+      SetPending(kPathNotFound, found.entry + " is a link to a file that does not exist");
+    else
+      SetPending(IoErrorFromErrno(err, false), WhyFailed(found.entry, err, false));
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    SetPending(kAccessDenied, WhyNotAFile(found.entry, st.st_mode));
+    return -1;
+  }
+  return fd;
 }
 
 bool Files::IsFile(std::string_view name) const {

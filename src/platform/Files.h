@@ -9,7 +9,8 @@
 // name would open.
 //
 // The work is split by job: Files.cpp names and lookup, TextIn.cpp reading,
-// TextOut.cpp writing.
+// TextOut.cpp writing, BytesIn.cpp whole files read as they are and the
+// place of a failed read.
 #pragma once
 
 #include <sys/types.h>
@@ -39,6 +40,27 @@ bool ParseIntToken(std::string_view token, int16_t& value);
 
 class Files;
 
+// How a write finds the file it replaces.
+enum class NameMatch {
+  kLoose,  // the file a load of the name opens, a case variant too
+  kExact,  // the name as given only: every case variant is another file
+};
+
+// The whole of the file `name` stands for (found as TextIn finds it), its
+// bytes as they are: no line ends, no byte 26. At most `max` + 1 bytes are
+// read, so a longer file shows as one byte too many. Empty with the error
+// pending on failure.
+std::string ReadBytes(Files& files, std::string_view name, std::size_t max);
+
+// Where a read that failed stood in the text file `name`: the token that
+// ends `end` bytes into it (TextIn::Consumed after the read) and its line,
+// from 1, as an editor shows it (a CR, a CR LF or a lone LF ends one).
+struct TokenPlace {
+  long line = 1;
+  std::string token;
+};
+TokenPlace TokenEndingAt(Files& files, std::string_view name, uint64_t end);
+
 class TextIn {
  public:
   explicit TextIn(Files& files) : files_(files) {}
@@ -47,14 +69,17 @@ class TextIn {
   TextIn& operator=(const TextIn&) = delete;
 
   // Opens `name` in the files' folder for reading, matching its case loosely.
+  // Its line end is CR, or LF when no CR comes before the end of its text;
+  // a UTF-8 byte-order mark at its start is skipped.
   void Open(std::string_view name);
   // Skips bytes 0..32 (across lines), then reads a token up to the next byte
   // of 32 or less; 0 at the end of the text; error 106 for a bad token.
   int16_t ReadInt();
-  // Bytes up to CR, byte 26 or the end, keeping at most `max` (the rest of
-  // the line is left for SkipLine).
+  // Bytes up to the line end, byte 26 or the end, keeping at most `max` (the
+  // rest of the line is left for SkipLine).
   std::string ReadText(std::size_t max);
-  // Past the next CR and one LF right after it; stops at the end of text.
+  // Past the next line end (a CR takes one LF right after it along); stops
+  // at the end of text.
   void SkipLine();
   // No byte left, or the next byte is 26. Skips nothing.
   bool Eof();
@@ -67,9 +92,11 @@ class TextIn {
   int Peek();  // next byte, or -1 at the end of text (byte 26 included)
   void Next() { ++pos_; }
   bool Fill();
+  void Prepare();
   Files& files_;
   int fd_ = -1;
   bool ended_ = false;
+  int lineEnd_ = 13;
   std::string buf_;
   std::size_t pos_ = 0;
   uint64_t base_ = 0;  // bytes of the buffers before buf_
@@ -84,12 +111,13 @@ class TextOut {
 
   // Creates `name`, or replaces the file a load of `name` would open: the
   // exact name if it exists, else the first case variant in byte order (then
-  // written under `name`); every other case variant stays. A
+  // written under `name`); every other case variant stays. With
+  // NameMatch::kExact only the exact name is replaced and no variant goes. A
   // read-only file, one the user may not write, a dangling link and anything
   // but a regular file are refused; a link is written through, in the folder
   // of its target. A new file gets 0666 less the umask; a replaced one keeps
   // its mode (without set-id bits) and, where allowed, its owner and group.
-  void Create(std::string_view name);
+  void Create(std::string_view name, NameMatch match = NameMatch::kLoose);
   void Write(std::string_view bytes);
   void WriteInt(long v);
   void WriteLn();  // CR LF
@@ -97,6 +125,11 @@ class TextOut {
   // the folder; on any failure before the rename the temporary file is removed
   // and the old file stays as it was.
   void Close();
+  // The temporary file, open for reading and writing from Create to Close,
+  // for a writer that seeks (libsndfile's sf_open_fd, which must not close
+  // it); Close completes it as any write. -1 when there is none. Bytes go
+  // through it or through Write, never both.
+  int Descriptor() const { return fd_; }
 
  private:
   void Abandon();
@@ -149,16 +182,22 @@ class Files {
   // After a checked operation: a pending error stops the program.
   void Check(std::string_view place);
 
-  // The entry that `name` stands for: the exact name if it exists, else the
-  // first in byte order of the names matching it without regard to case.
-  // Empty when there is none, or when the folder cannot be searched (then
-  // `error` is set, with `why`).
+  // The entry that `name` (UTF-8) stands for: the exact name if it exists,
+  // else the first in byte order of the names matching it without regard to
+  // the case of ASCII letters (é and É differ); failing both, the same for
+  // the name in code page 437 bytes. Empty when there is none, or when the
+  // folder cannot be searched (then `error` is set, with `why`).
   struct Found {
     std::string entry;
     int error = 0;
     std::string why;
   };
   Found Find(std::string_view name) const;
+  // Find for the exact name alone: no case variant is looked for.
+  Found FindExact(std::string_view name) const;
+  // The regular file `name` stands for (Find), opened for reading without
+  // blocking on a FIFO; -1 with the error pending (and its words) on failure.
+  int OpenToRead(std::string_view name);
   // The entry of Find, or empty on any failure.
   std::string Match(std::string_view name) const { return Find(name).entry; }
   // True when `name` stands for a regular file (through a link too).
@@ -170,6 +209,7 @@ class Files {
 
  private:
   std::string folder_;
+  Found FindSpelled(std::string_view name) const;
   Fault fault_;
   int pending_ = 0;
   std::string why_;
@@ -178,6 +218,10 @@ class Files {
 // A name the file layer accepts: a name in the folder itself, not empty, not
 // "." or "..", without "/" and without bytes below 32 (NUL included).
 bool ValidName(std::string_view name);
+
+// The same name without regard to the case of ASCII letters: a and A match,
+// é and É (two letters of their own) do not.
+bool SameLoosely(std::string_view a, std::string_view b);
 
 // Maps a system errno onto the error numbers above.
 int IoErrorFromErrno(int err, bool writing);

@@ -37,6 +37,9 @@ inline constexpr uint8_t kF11 = 0x85;
 inline constexpr uint8_t kF12 = 0x86;
 }  // namespace scan
 
+// The Escape key alone (the decoder has waited out the start of a sequence):
+// it leaves a prompt.
+inline constexpr uint8_t kEscape = 27;
 inline constexpr uint8_t kEnter = 13;
 inline constexpr uint8_t kLineFeed = 10;
 inline constexpr uint8_t kBackspace = 8;

@@ -22,12 +22,15 @@ void EraseLastEcho(Console& c) {
 
 }  // namespace
 
-std::string ReadLine(Platform& p) {
+std::optional<std::string> ReadLine(Platform& p) {
   std::string line;
   p.LineStarted();
   for (;;) {
     uint8_t k = p.ReadKeyChar();
-    if (k == keys::kPrefix) {
+    if (k == keys::kEscape) {
+      p.LineEnded();
+      return std::nullopt;
+    } else if (k == keys::kPrefix) {
       p.ReadKeyChar();  // the code of a key without a character: no text
     } else if (k == keys::kEnter || k == keys::kLineFeed) {
       p.console.WriteLn();
@@ -47,18 +50,19 @@ std::string ReadLine(Platform& p) {
   }
 }
 
-std::optional<int16_t> ReadIntAnswer(Platform& p) {
-  for (;;) {
-    std::string line = ReadLine(p);
-    std::size_t start = 0;
-    while (start < line.size() && static_cast<uint8_t>(line[start]) <= 32) ++start;
-    if (start == line.size()) continue;  // only blanks: wait for another line
-    std::size_t end = start;
-    while (end < line.size() && static_cast<uint8_t>(line[end]) > 32) ++end;
-    int16_t value = 0;
-    if (!ParseIntToken(std::string_view(line).substr(start, end - start), value)) return {};
-    return value;
-  }
+IntAnswer ReadIntAnswer(Platform& p) {
+  std::optional<std::string> typed = ReadLine(p);
+  if (!typed) return {IntAnswer::kLeft};
+  std::string_view line = *typed;
+  std::size_t start = 0;
+  while (start < line.size() && static_cast<uint8_t>(line[start]) <= 32) ++start;
+  std::size_t end = start;
+  while (end < line.size() && static_cast<uint8_t>(line[end]) > 32) ++end;
+  IntAnswer answer{IntAnswer::kNumber};
+  // An empty token is no number.
+  if (!ParseIntToken(line.substr(start, end - start), answer.value))
+    return {IntAnswer::kNotANumber};
+  return answer;
 }
 
 }  // namespace varlo

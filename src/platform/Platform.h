@@ -14,13 +14,9 @@
 
 #include "platform/Console.h"
 #include "platform/Files.h"
+#include "platform/WaitUnit.h"
 
 namespace varlo {
-
-// The length of a Wait unit unless the platform is told otherwise: one
-// thirtieth of a millisecond, so that the default Tempo of 30 plays
-// durations as milliseconds.
-inline constexpr double kDefaultWaitUnitUs = 33.333;
 
 class Platform {
  public:

@@ -12,6 +12,7 @@ struct ProgramExit {
   int status = 0;
   // Written on the console by main unless already shown there, and repeated on
   // stderr once the terminal is restored, so it stays visible in the shell.
+  // Lines are separated by "\n".
   std::string report;
   bool reportShown = false;
 };

@@ -1,12 +1,9 @@
 // Reading: the integer, text and skip-line reads of the text files.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/FileReasons.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 
@@ -89,30 +86,32 @@ void TextIn::Open(std::string_view name) {
   pos_ = 0;
   base_ = 0;
   ended_ = false;
-  if (files_.Pending()) return;
-  if (int f = files_.Inject(Files::Op::Open, name)) return files_.SetPending(f);
-  if (!ValidName(name)) return files_.SetPending(name.empty() ? kFileNotFound : kPathNotFound);
-  Files::Found found = files_.Find(name);
-  if (found.error) return files_.SetPending(found.error, found.why);
-  // Only here is a file missing: error 2 means that and nothing else.
-  if (found.entry.empty()) return files_.SetPending(kFileNotFound);
-  const std::string path = files_.PathOf(found.entry);
-  // Non-blocking, so that a FIFO of that name cannot hang the open.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    int err = errno;
-    struct stat link;
-    if (err == ENOENT && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-      return files_.SetPending(kPathNotFound,
-                               found.entry + " is a link to a file that does not exist");
-    return files_.SetPending(IoErrorFromErrno(err, false), WhyFailed(found.entry, err, false));
+  lineEnd_ = 13;
+  fd_ = files_.OpenToRead(name);
+  if (fd_ >= 0) Prepare();
+}
+
+// A file with no CR before its end of text is one a Linux editor wrote: its
+// lines end in LF. Any CR keeps the PC's rule, so every file the PC wrote
+// reads as it did. A UTF-8 byte-order mark at the very start is no text.
+void TextIn::Prepare() {
+  std::string piece(kChunk, '\0');
+  bool cr = false;
+  for (off_t at = 0;;) {
+    ssize_t n = ::pread(fd_, piece.data(), kChunk, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // a read error is met again, and reported, by the reads
+    std::string_view got(piece.data(), static_cast<std::size_t>(n));
+    if (at == 0 && got.starts_with("\xEF\xBB\xBF") && ::lseek(fd_, 3, SEEK_SET) == 3) base_ = 3;
+    got = got.substr(0, got.find('\x1A'));
+    if (got.find('\r') != got.npos) {
+      cr = true;
+      break;
+    }
+    if (got.size() < static_cast<std::size_t>(n)) break;  // the end of text
+    at += n;
   }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return files_.SetPending(kAccessDenied, WhyNotAFile(found.entry, st.st_mode));
-  }
-  fd_ = fd;
+  if (!cr) lineEnd_ = 10;
 }
 
 bool TextIn::Fill() {
@@ -167,7 +166,7 @@ int16_t TextIn::ReadInt() {
 std::string TextIn::ReadText(std::size_t max) {
   std::string out;
   if (files_.Pending() || fd_ < 0) return out;
-  for (int c; out.size() < max && (c = Peek()) >= 0 && c != 13; Next())
+  for (int c; out.size() < max && (c = Peek()) >= 0 && c != lineEnd_; Next())
     out.push_back(static_cast<char>(c));
   return out;
 }
@@ -176,8 +175,8 @@ void TextIn::SkipLine() {
   if (files_.Pending() || fd_ < 0) return;
   for (int c; (c = Peek()) >= 0;) {
     Next();
-    if (c == 13) {
-      if (Peek() == 10) Next();
+    if (c == lineEnd_) {
+      if (c == 13 && Peek() == 10) Next();
       return;
     }
   }

@@ -39,7 +39,7 @@ int OpenTemporary(const std::string& folder, mode_t mode, std::string& path) {
     }
     path = folder + "/.varlo-";
     for (unsigned char r : random) path += kChars[r % (sizeof kChars - 1)];
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -71,7 +71,7 @@ void TextOut::Abandon() {
   buf_.clear();
 }
 
-void TextOut::Create(std::string_view name) {
+void TextOut::Create(std::string_view name, NameMatch match) {
   Abandon();
   if (files_.Pending()) return;
   name_ = std::string(name);
@@ -79,7 +79,7 @@ void TextOut::Create(std::string_view name) {
   variantPath_.clear();
   if (int f = files_.Inject(Files::Op::Create, name)) return files_.SetPending(f);
   if (!ValidName(name)) return files_.SetPending(kPathNotFound);
-  Files::Found found = files_.Find(name);
+  Files::Found found = match == NameMatch::kExact ? files_.FindExact(name) : files_.Find(name);
   if (found.error) return files_.SetPending(found.error, found.why);
   if (found.entry.empty()) {
     targetPath_ = files_.PathOf(name);
@@ -161,7 +161,8 @@ void TextOut::FlushBuffer() {
     ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      files_.SetPending(n < 0 ? IoErrorFromErrno(errno, true) : kDiskWriteError);
+      const int err = n < 0 ? errno : ENOSPC;
+      files_.SetPending(IoErrorFromErrno(err, true), WhyFailed(name_, err, true));
       break;
     }
     done += static_cast<std::size_t>(n);
@@ -178,19 +179,19 @@ void TextOut::Close() {
     if (int f = files_.Inject(Files::Op::Sync, name_, written_)) {
       files_.SetPending(f);
     } else if (::fsync(fd_) != 0) {
-      files_.SetPending(IoErrorFromErrno(errno, true));
+      files_.SetPending(IoErrorFromErrno(errno, true), WhyFailed(name_, errno, true));
     }
   }
   if (files_.Pending()) return Abandon();
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {
-    files_.SetPending(IoErrorFromErrno(errno, true));
+    files_.SetPending(IoErrorFromErrno(errno, true), WhyFailed(name_, errno, true));
     ::unlink(tmpPath_.c_str());
     return;
   }
   if (::rename(tmpPath_.c_str(), targetPath_.c_str()) != 0) {
-    files_.SetPending(IoErrorFromErrno(errno, true));
+    files_.SetPending(IoErrorFromErrno(errno, true), WhyFailed(name_, errno, true));
     ::unlink(tmpPath_.c_str());
     return;
   }

@@ -6,10 +6,6 @@
 
 namespace varlo {
 
-namespace {
-constexpr uint8_t kStopKey = '`';
-}
-
 void DoSound(Varlo& v, int16_t hz) {
   if (hz > 0) {
     v.platform.ToneOn(hz);

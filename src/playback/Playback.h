@@ -7,6 +7,9 @@
 
 namespace varlo {
 
+// The key that stops a playback, checked after each slot.
+constexpr uint8_t kStopKey = '`';
+
 // Starts the tone (or silences it for 0 or less) and redraws the stave with
 // the marker of `hz`.
 void DoSound(Varlo& v, int16_t hz);

@@ -14,9 +14,10 @@ struct DemoSong {
 };
 
 const std::vector<DemoSong>& DemoSongs();
-// Writes the five files in order, each only where no song file of that name
-// (in any case) exists; a failure says "Error in Opening File " and the name,
-// and ends the program with exit status 4.
+// Writes the five files in order, each where no file of that name (in any
+// case) exists or where the one there holds no song; a failure says "Error in
+// Opening File " and the name, then why, and ends the program with exit
+// status 4.
 void MakeDummy(Varlo& v);
 
 }  // namespace varlo

@@ -7,8 +7,6 @@ namespace varlo {
 
 namespace {
 
-constexpr const char* kSettingsFile = "tempo.cfg";
-
 // A checked operation on the settings file: the report says what is wrong
 // with the file when the file layer knows ("tempo.cfg is a folder, not a
 // file"), since the error number alone does not name it.
@@ -42,28 +40,43 @@ void WriteSetting(Varlo& v, TextOut& file, int16_t value, std::string_view comme
 
 }  // namespace
 
-void GetConfig(Varlo& v) {
+bool ReadConfig(Varlo& v, uint64_t* stoppedAt) {
   TextIn file(v.files());
   file.Open(kSettingsFile);
-  // Only a file that does not exist makes a first run; one that is there but
-  // cannot be read stops the program before anything is written.
   if (v.files().Pending() == kFileNotFound) {
     v.files().TakeIoError();
-    v.Tempo = 30;
-    v.InterNote = 100;
-    v.QuarterNote = 400;
+    v.Tempo = kDefaultTempo;
+    v.InterNote = kDefaultInterNote;
+    v.QuarterNote = kDefaultQuarterNote;
+    return false;
+  }
+  Check(v, "GetConfig");
+  try {
+    const int16_t tempo = ReadSetting(v, file);
+    const int16_t gap = ReadSetting(v, file);
+    const int16_t quarter = ReadSetting(v, file);
+    file.Close();
+    Check(v, "GetConfig");
+    v.Tempo = tempo;
+    v.InterNote = gap;
+    v.QuarterNote = quarter;
+  } catch (const ProgramExit&) {
+    if (stoppedAt) *stoppedAt = file.Consumed();
+    throw;
+  }
+  return true;
+}
+
+void GetConfig(Varlo& v) {
+  // Only a file that does not exist makes a first run; one that is there but
+  // cannot be read stops the program before anything is written.
+  if (!ReadConfig(v)) {
     // The settings file marks the first run as done, so it comes after the
     // demo songs: a first run cut short is a first run again.
     MakeDummy(v);
     PutConfig(v);
     return;
   }
-  Check(v, "GetConfig");
-  v.Tempo = ReadSetting(v, file);
-  v.InterNote = ReadSetting(v, file);
-  v.QuarterNote = ReadSetting(v, file);
-  file.Close();
-  Check(v, "GetConfig");
   v.ConfigTempo = v.Tempo;
   v.ConfigInterNote = v.InterNote;
 }

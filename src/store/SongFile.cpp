@@ -1,6 +1,7 @@
 #include "store/SongFile.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "core/SongStore.h"
@@ -14,13 +15,9 @@ namespace {
 // read into.
 constexpr int16_t kLoadCap = kSlots;
 
-// What reading was doing when it failed.
-enum class Field { kNote, kDuration, kRestOfLine, kClose };
-
 struct ReadFailure {
   int error;
-  int slot;
-  Field field;
+  uint64_t at;  // the bytes read when it failed
 };
 
 // The song a load builds before it is taken into the store.
@@ -35,18 +32,18 @@ std::optional<ReadFailure> ReadSlots(Files& files, TextIn& file, LoadedSong& out
   for (;;) {
     SongSlot& slot = out.Song[n];
     slot.Note = file.ReadInt();
-    if (int e = files.TakeIoError()) return ReadFailure{e, n, Field::kNote};
+    if (int e = files.TakeIoError()) return ReadFailure{e, file.Consumed()};
     slot.Duration = file.ReadInt();
-    if (int e = files.TakeIoError()) return ReadFailure{e, n, Field::kDuration};
+    if (int e = files.TakeIoError()) return ReadFailure{e, file.Consumed()};
     slot.Syllable = file.ReadText(SyllableText::kMax);
     file.SkipLine();
     ++n;
     bool ended = file.Eof();
-    if (int e = files.TakeIoError()) return ReadFailure{e, n - 1, Field::kRestOfLine};
+    if (int e = files.TakeIoError()) return ReadFailure{e, file.Consumed()};
     if (ended || n == kLoadCap) break;
   }
   file.Close();
-  if (int e = files.TakeIoError()) return ReadFailure{e, n - 1, Field::kClose};
+  if (int e = files.TakeIoError()) return ReadFailure{e, file.Consumed()};
   out.count = n;
   return std::nullopt;
 }
@@ -74,37 +71,16 @@ int CountLineEnds(TextIn& in) {
   }
 }
 
-// The line of the file where `failure` stood. The reader does not count
-// lines, so the file is read again by the same rules up to the token that
-// failed, and the line ends after it are taken from those of the whole file.
+// The line of the file where `failure` stood: the line of the bad token, or
+// the line after the last one for a read that broke off.
 int FailureLine(Files& files, std::string_view name, const ReadFailure& failure) {
+  if (failure.error == kInvalidNumber)
+    return static_cast<int>(TokenEndingAt(files, name, failure.at).line);
   TextIn whole(files);
   whole.Open(name);
   const int total = CountLineEnds(whole);
   files.TakeIoError();
-  if (failure.error != kInvalidNumber) return total + 1;  // where the reading stopped
-
-  TextIn again(files);
-  again.Open(name);
-  for (int n = 1; n < failure.slot; ++n) {
-    again.ReadInt();
-    again.ReadInt();
-    again.ReadText(SyllableText::kMax);
-    again.SkipLine();
-  }
-  if (failure.field == Field::kDuration) again.ReadInt();
-  // Past the blanks and line ends before the token, and into the token.
-  while (!again.Eof()) {
-    std::string b = again.ReadText(1);
-    if (b.empty()) {
-      again.SkipLine();
-    } else if (static_cast<uint8_t>(b[0]) > 32) {
-      break;
-    }
-  }
-  const int after = CountLineEnds(again);
-  files.TakeIoError();
-  return std::max(1, total - after + 1);
+  return total + 1;
 }
 
 }  // namespace
@@ -127,11 +103,36 @@ std::optional<LoadFailure> TryLoadSlots(Varlo& v, TextIn& file, std::string_view
   return std::nullopt;
 }
 void StartupLoad(Varlo& v) {
+  // A greeting that is missing or does not read has one way out, since the
+  // first run writes every demo that is not a song.
+  constexpr std::string_view kWayOut = ": delete tempo.cfg to write the demo songs again";
   v.SongName = "oratel.vlo";
-  TextIn file(v.files());
+  Files& files = v.files();
+  TextIn file(files);
   file.Open(v.SongName);
-  v.files().Check("StartupLoad");
-  LoadSlots(v, file);
+  if (files.Pending()) {
+    const bool missing = files.Pending() == kFileNotFound;
+    std::string why = missing ? "oratel.vlo is missing" : files.PendingWhy();
+    ProgramExit e = RunError(files.TakeIoError(), "StartupLoad");
+    if (!why.empty()) e.report += "\n" + why + (missing ? std::string(kWayOut) : ".");
+    throw e;
+  }
+  if (std::optional<LoadFailure> failure = TryLoadSlots(v, file, v.SongName)) {
+    ProgramExit e = RunError(failure->error, "LoadSlots");
+    e.report += "\noratel.vlo: " +
+                std::string(failure->error == kInvalidNumber ? "no number" : "a read error") +
+                " in line " + std::to_string(failure->line) + std::string(kWayOut);
+    throw e;
+  }
+}
+
+bool HoldsNoSong(Files& files, std::string_view name) {
+  TextIn file(files);
+  file.Open(name);
+  if (files.TakeIoError() != 0) return false;
+  auto song = std::make_unique<LoadedSong>();
+  std::optional<ReadFailure> failure = ReadSlots(files, file, *song);
+  return failure && failure->error == kInvalidNumber;
 }
 
 void WriteSlotLine(Varlo& v, TextOut& file, int slot) {

@@ -25,8 +25,14 @@ struct LoadFailure {
 // store, NotePos, SongLength and Pitch change only when the whole file was
 // read; otherwise they stay as they were and the failure is given back.
 std::optional<LoadFailure> TryLoadSlots(Varlo& v, TextIn& file, std::string_view name);
-// SongName "oratel.vlo", opened checked and loaded.
+// SongName "oratel.vlo", opened checked and loaded. A greeting that is
+// missing or does not read stops the program with a report whose second line
+// names the file (and the line) and the way out.
 void StartupLoad(Varlo& v);
+// True when `name` opens and reads but holds something other than a song (a
+// token that is not a number); false for a song, and for a file that cannot
+// be opened or read.
+bool HoldsNoSong(Files& files, std::string_view name);
 // One slot as "Note Duration Syllable" and CR LF.
 void WriteSlotLine(Varlo& v, TextOut& file, int slot);
 

@@ -1,6 +1,8 @@
-// --help and --version print and end; every other argument is ignored.
+// --help and --version print and end; one song name is taken; anything else
+// is a usage error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -13,28 +15,33 @@ namespace {
 
 struct Outcome {
   std::optional<int> status;
-  std::string out;
+  std::string song, out, err;
 };
+
+std::string Contents(std::FILE* f) {
+  std::string text;
+  std::rewind(f);
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  std::fclose(f);
+  return text;
+}
 
 Outcome RunWith(std::vector<const char*> args) {
   args.insert(args.begin(), "varlo");
   std::FILE* out = std::tmpfile();
-  Outcome run{RunCommandLine(static_cast<int>(args.size()), args.data(), out), {}};
-  std::rewind(out);
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, out)) > 0) run.out.append(buf, n);
-  std::fclose(out);
-  return run;
+  std::FILE* err = std::tmpfile();
+  CommandLine line = ReadCommandLine(static_cast<int>(args.size()), args.data(), out, err);
+  return {line.status, line.song, Contents(out), Contents(err)};
 }
 
 TEST(CommandLine, HelpFitsOneScreen) {
   Outcome run = RunWith({"--help"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(run.out.starts_with("Usage: varlo [--help | --version]\n")) << run.out;
-  for (const char* needed :
-       {"tempo.cfg", "Oratel.vlo", "willcirc.vlo", "VARLO_AUDIO", "VARLO_WAIT_UNIT_US", "man varlo",
-        "Every other argument is ignored"}) {
+  EXPECT_TRUE(run.out.starts_with("Usage: varlo [--help | --version | SONG]\n")) << run.out;
+  for (const char* needed : {"tempo.cfg", "Oratel.vlo", "willcirc.vlo", "VARLO_AUDIO",
+                             "VARLO_WAIT_UNIT_US", "man varlo", "SONG (tune or tune.vlo"}) {
     EXPECT_NE(run.out.find(needed), std::string::npos) << needed;
   }
   std::istringstream lines(run.out);
@@ -43,16 +50,59 @@ TEST(CommandLine, HelpFitsOneScreen) {
   EXPECT_LE(count, 23);  // with the shell's prompt after it, one 24-row screen
 }
 
-TEST(CommandLine, FirstOptionWinsOthersIgnored) {
+TEST(CommandLine, FirstOptionWins) {
   Outcome version = RunWith({"song.vlo", "--version", "--help"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "varlo " VARLO_TEST_VERSION "\n");
   EXPECT_TRUE(RunWith({"--help", "--version"}).out.starts_with("Usage:"));
-  for (auto args : std::vector<std::vector<const char*>>{
-           {}, {"song.vlo"}, {"-h"}, {"--HELP"}, {"--help=1"}, {"-"}, {""}}) {
+  EXPECT_TRUE(RunWith({"-h", "--help"}).out.starts_with("Usage:"));
+}
+
+// The song is given in CP437, as if typed at the load's prompt.
+TEST(CommandLine, OneSongNameIsTaken) {
+  struct Case {
+    std::vector<const char*> args;
+    std::string song;
+  } cases[] = {
+      {{}, ""},
+      {{"tune"}, "tune"},
+      {{"tune.vlo"}, "tune"},
+      {{"Tune.VLO"}, "Tune"},
+      {{".vlo"}, ".vlo"},
+      {{"caf\xc3\xa9"}, "caf\x82"},
+      {{"a b"}, "a b"},
+  };
+  for (const Case& c : cases) {
+    Outcome run = RunWith(c.args);
+    const char* what = c.args.empty() ? "no arguments" : c.args[0];
+    EXPECT_FALSE(run.status.has_value()) << what;
+    EXPECT_EQ(run.song, c.song) << what;
+    EXPECT_EQ(run.out + run.err, "") << what;
+  }
+}
+
+TEST(CommandLine, AnythingElseIsOneLineOfUsage) {
+  for (auto args : std::vector<std::vector<const char*>>{{"-h"},
+                                                         {"--hepl"},
+                                                         {"--HELP"},
+                                                         {"--help=1"},
+                                                         {"-"},
+                                                         {"--"},
+                                                         {"tune", "-x"},
+                                                         {"one", "two"},
+                                                         {"songs/tune"},
+                                                         {"/tmp/tune.vlo"},
+                                                         {""},
+                                                         {"caf\xe9"},
+                                                         {"\xe2\x82\xac"},
+                                                         {"tab\there"}}) {
     Outcome run = RunWith(args);
-    EXPECT_FALSE(run.status.has_value()) << (args.empty() ? "no arguments" : args[0]);
-    EXPECT_EQ(run.out, "");
+    const std::string what = testing::PrintToString(args.back());
+    EXPECT_EQ(run.status, 64) << what;
+    EXPECT_EQ(run.out, "") << what;
+    EXPECT_TRUE(run.err.starts_with("varlo: ")) << what << run.err;
+    EXPECT_TRUE(run.err.ends_with(" (usage: varlo [--help | --version | SONG])\n")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   }
 }
 
@@ -60,7 +110,9 @@ TEST(CommandLine, AnUnwritableOutputFails) {
   std::FILE* full = std::fopen("/dev/full", "w");
   ASSERT_NE(full, nullptr);
   const char* args[] = {"varlo", "--help"};
-  EXPECT_EQ(RunCommandLine(2, args, full), 1);
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(ReadCommandLine(2, args, full, err).status, 1);
+  EXPECT_EQ(Contents(err), "varlo: cannot write the text\n");
   std::fclose(full);
 }
 

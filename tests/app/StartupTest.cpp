@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/Startup.h"
 #include "core/Init.h"
 #include "platform/ProgramExit.h"
 #include "platform/fake/FakePlatform.h"
 #include "support/Exit.h"
+#include "support/Fixtures.h"
 #include "support/State.h"
 #include "support/TempFolder.h"
 
@@ -111,11 +114,45 @@ TEST_F(StartupTest, ArrowDismissesBothInstructionsScreens) {
   EXPECT_EQ(e.status, 0);
 }
 
-TEST_F(StartupTest, MissingStartSongStopsWithErrorTwo) {
-  folder.Put("tempo.cfg", "30\r\n100\r\n400\r\n");
-  ProgramExit e = Run();
-  EXPECT_EQ(e.status, 2);
-  EXPECT_EQ(e.report, "Runtime error 002 at StartupLoad.");
+// A greeting that is missing or damaged stops every start with a second line
+// that names it and the way out, and that way out works: the user's other
+// songs stay, the greeting is written again.
+TEST_F(StartupTest, AMissingOrDamagedGreetingSaysTheWayOut) {
+  struct Case {
+    const char* greeting;  // nullptr: none
+    int status;
+    std::string report;
+  } cases[] = {
+      {nullptr, 2,
+       "Runtime error 002 at StartupLoad.\noratel.vlo is missing: delete tempo.cfg to write the "
+       "demo songs again"},
+      {"27 100 la\r\n27 1x0 la\r\n", 106,
+       "Runtime error 106 at LoadSlots.\noratel.vlo: no number in line 2: delete tempo.cfg to "
+       "write the demo songs again"},
+      {"\xEF\xBB\xBF"
+       "27 100 la\nla\n",
+       106,
+       "Runtime error 106 at LoadSlots.\noratel.vlo: no number in line 2: delete tempo.cfg to "
+       "write the demo songs again"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& old : folder.Names()) std::filesystem::remove(folder / old);
+    folder.Put("tempo.cfg", "30\r\n100\r\n400\r\n");
+    folder.Put("Birthday.vlo", "27 100 mine\r\n");
+    if (c.greeting) folder.Put("oratel.vlo", c.greeting);
+    ProgramExit e = Run();
+    EXPECT_EQ(e.status, c.status) << c.report;
+    EXPECT_EQ(e.report, c.report);
+
+    std::filesystem::remove(folder / "tempo.cfg");
+    init(v);
+    p.Type("`xyq");
+    EXPECT_EQ(Run().status, 0) << c.report;
+    EXPECT_EQ(folder.Get(folder.Has("oratel.vlo") ? "oratel.vlo" : "Oratel.vlo"),
+              test::Fixture("demo/Oratel.vlo"))
+        << c.report;
+    EXPECT_EQ(folder.Get("Birthday.vlo"), "27 100 mine\r\n") << c.report;
+  }
 }
 
 TEST_F(StartupTest, StartSongFoundWhateverItsCase) {
@@ -123,14 +160,6 @@ TEST_F(StartupTest, StartSongFoundWhateverItsCase) {
   folder.Put("ORATEL.VLO", "27 100 la\r\n");
   p.Type("`xyq");
   EXPECT_EQ(Run().status, 0);
-}
-
-TEST_F(StartupTest, LetterInStartSongStopsWithError106) {
-  folder.Put("tempo.cfg", "30\r\n100\r\n400\r\n");
-  folder.Put("oratel.vlo", "27 1x0 la\r\n");
-  ProgramExit e = Run();
-  EXPECT_EQ(e.status, 106);
-  EXPECT_EQ(e.report, "Runtime error 106 at LoadSlots.");
 }
 
 // "-" sets Tempo and InterNote to 1 for the session only: the quit writes

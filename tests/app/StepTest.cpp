@@ -10,6 +10,28 @@ namespace {
 
 using Tone = FakePlatform::Tone;
 
+// A platform and a state of their own, initialised, for one case of a table.
+struct Fresh {
+  explicit Fresh(const std::string& folder = {}) {
+    if (!folder.empty()) p.files.SetFolder(folder);
+    init(v);
+  }
+  // Types `keys`, then "q" at once, or `late` a second after the start (once
+  // a play has ended) when given, and runs the loop.
+  Varlo& Run(std::string_view keys, std::string_view late = {}) {
+    p.Type(keys);
+    if (late.empty()) {
+      p.Type("q");
+    } else {
+      p.TypeAt(1'000'000, late);
+    }
+    Step(v);
+    return v;
+  }
+  FakePlatform p;
+  Varlo v{p};
+};
+
 class StepTest : public ::testing::Test {
  protected:
   StepTest() {
@@ -57,34 +79,17 @@ TEST_F(StepTest, CursorKeys) {
       {"88886", 33},
       {std::string("\0\x85", 2), 27},  // a function key moves nothing
   };
-  for (const Case& c : cases) {
-    FakePlatform f;
-    Varlo w{f};
-    init(w);
-    f.Type(c.keys);
-    f.Type("q");
-    Step(w);
-    EXPECT_EQ(w.Pitch, c.pitch) << testing::PrintToString(c.keys);
-  }
+  for (const Case& c : cases)
+    EXPECT_EQ(Fresh().Run(c.keys).Pitch, c.pitch) << testing::PrintToString(c.keys);
 }
 
 TEST_F(StepTest, CursorIsHeldWithinOneToSixtyOne) {
   // 13 steps of 2 reach 1; one more uses -1 for that pass, then the cursor is 1.
   Run(std::string(14, '4'));
   EXPECT_EQ(v.Pitch, 1);
-  FakePlatform f;
-  Varlo w{f};
-  init(w);
-  f.Type(std::string(14, '4') + "8q");
-  Step(w);
-  EXPECT_EQ(w.Pitch, 2);
-  FakePlatform g;
-  Varlo x{g};
-  init(x);
-  g.Type(std::string(18, '6') + "2");
-  g.TypeAt(1'000'000, "xq");  // "2" also plays the song: this dismisses it
-  Step(x);
-  EXPECT_EQ(x.Pitch, 27);  // Play leaves the cursor at 27
+  EXPECT_EQ(Fresh().Run(std::string(14, '4') + "8").Pitch, 2);
+  // "2" also plays the song: "x" dismisses it; Play leaves the cursor at 27.
+  EXPECT_EQ(Fresh().Run(std::string(18, '6') + "2", "xq").Pitch, 27);
 }
 
 // The cursor is held within 1 to 61 at the end of each pass: every move key
@@ -120,13 +125,9 @@ TEST_F(StepTest, CursorClampAfterEachMoveAtTheEndsOfTheRange) {
     for (const Start& s : starts)
       if (s.cursor == c.cursor) start = &s;
     ASSERT_NE(start, nullptr);
-    FakePlatform f;
-    Varlo w{f};
-    init(w);
-    f.Type(start->keys + c.key);
-    f.TypeAt(1'000'000, "xq");  // "x" closes the instructions after "2"'s play
-    Step(w);
-    EXPECT_EQ(w.Pitch, c.pitch) << "at " << c.cursor << ", key " << testing::PrintToString(c.key);
+    // "x" closes the instructions after "2"'s play.
+    EXPECT_EQ(Fresh().Run(start->keys + c.key, "xq").Pitch, c.pitch)
+        << "at " << c.cursor << ", key " << testing::PrintToString(c.key);
   }
 }
 
@@ -170,17 +171,12 @@ TEST_F(StepTest, QuitKeyDismissingPlayEndsTheLoop) {
 TEST_F(StepTest, ClearLeavesASpaceThatSoundsTheCursorAtFortyTwo) {
   for (std::string_view key : {"-", "I"}) {
     test::TempFolder folder;  // "I" reads the settings, and writes them and the demos
-    FakePlatform f;
-    f.files.SetFolder(folder.path());
-    Varlo w{f};
-    init(w);
-    f.Type(key);
-    f.TypeAt(1'000'000, "q");
-    Step(w);
-    ASSERT_FALSE(f.tones.empty()) << key;
-    EXPECT_EQ(f.tones.back().hz, 622) << key;
-    EXPECT_EQ(f.tones.back().end, 1'000'000u) << key;  // sounds until the next key
-    EXPECT_EQ(w.Pitch, 42) << key;
+    Fresh f(folder.path());
+    f.Run(key, "q");
+    ASSERT_FALSE(f.p.tones.empty()) << key;
+    EXPECT_EQ(f.p.tones.back().hz, 622) << key;
+    EXPECT_EQ(f.p.tones.back().end, 1'000'000u) << key;  // sounds until the next key
+    EXPECT_EQ(f.v.Pitch, 42) << key;
   }
 }
 
@@ -190,15 +186,7 @@ TEST_F(StepTest, LettersInEitherCaseOrExactly) {
     std::string_view key;
     int16_t songLength;
   } cases[] = {{"W", 2}, {"w", 2}, {"x", 1}};
-  for (const Case& c : cases) {
-    FakePlatform f;
-    Varlo w{f};
-    init(w);
-    f.Type(c.key);
-    f.Type("q");
-    Step(w);
-    EXPECT_EQ(w.SongLength, c.songLength) << c.key;
-  }
+  for (const Case& c : cases) EXPECT_EQ(Fresh().Run(c.key).SongLength, c.songLength) << c.key;
 }
 
 TEST_F(StepTest, EveryPassRedrawsTheStaveWithTheCursorMarker) {

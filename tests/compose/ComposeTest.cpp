@@ -152,7 +152,8 @@ TEST_F(ComposeTest, FileCodesSaveAndLoad) {
 }
 
 // The song has unsaved changes after every command that changes a slot or
-// SongLength, until a save or a load works or the song is given up.
+// SongLength, until the forward save or a load works or the song is given
+// up: a save in another order leaves no file that holds the song as it is.
 TEST_F(ComposeTest, WhichCommandsLeaveTheSongUnsaved) {
   enum Effect { kMarks, kClears, kKeeps };
   struct Case {
@@ -160,15 +161,39 @@ TEST_F(ComposeTest, WhichCommandsLeaveTheSongUnsaved) {
     const char* typed;  // the answer to its prompt
     Effect effect;
   } cases[] = {
-      {1, "", kMarks},         {2, "", kMarks},        {3, "300\r", kMarks},
-      {26, "300\r", kMarks},   {8, "", kMarks},        {9, "", kMarks},
-      {11, "", kMarks},        {12, "", kMarks},       {13, "", kMarks},
-      {14, "", kMarks},        {15, "", kMarks},       {16, "", kMarks},
-      {17, "", kMarks},        {18, "", kMarks},       {19, "", kMarks},
-      {20, "", kMarks},        {21, "", kMarks},       {24, "", kMarks},
-      {25, "", kMarks},        {5, "kept\r", kClears}, {22, "kept\r", kClears},
-      {23, "kept\r", kClears}, {6, "kept\r", kClears}, {7, "", kClears},
-      {28, "", kClears},       {27, "300\r", kKeeps},  {4, "x", kKeeps},
+      {1, "", kMarks},
+      {2, "", kMarks},
+      {3, "300\r", kMarks},
+      {26, "300\r", kMarks},
+      {8, "", kMarks},
+      {9, "", kMarks},
+      {11, "", kMarks},
+      {12, "", kMarks},
+      {13, "", kMarks},
+      {14, "", kMarks},
+      {15, "", kMarks},
+      {16, "", kMarks},
+      {17, "", kMarks},
+      {18, "", kMarks},
+      {19, "", kMarks},
+      {20, "", kMarks},
+      {21, "", kMarks},
+      {24, "", kMarks},
+      {25, "", kMarks},
+      {5, "kept\r", kClears},
+      {22, "kept\r", kKeeps},
+      {23, "kept\r", kKeeps},
+      {6, "kept\r", kClears},
+      {7, "", kClears},
+      {28, "", kClears},
+      {27, "300\r", kKeeps},
+      {4, "x", kKeeps},
+      // Escape leaves each prompt with the mark as it was.
+      {3, "\x1b", kKeeps},
+      {26, "\x1b", kKeeps},
+      {27, "\x1b", kKeeps},
+      {5, "\x1b", kKeeps},
+      {6, "\x1b", kKeeps},
   };
   folder.Put("tempo.cfg", "30\r\n100\r\n400\r\n");
   for (const Case& c : cases) {

@@ -290,14 +290,15 @@ TEST_F(ComposeRecordingTest, ANonNumberIsSaidAndAskedAgain) {
     Compose(v, code);
     const std::string indent(prompt.find_first_not_of(' '), ' ');
     const std::string said = indent + "Not a number: type digits, then Enter.";
-    ASSERT_EQ(p.holds.size(), 2u) << code;
+    ASSERT_EQ(p.holds.size(), 3u) << code;
     EXPECT_GE(p.holds[0].ms, 2000) << code;
     EXPECT_EQ(p.holds[0].rows[11], prompt + "4o0") << code;
     EXPECT_EQ(p.holds[0].rows[12], said) << code;
-    // The blank line waited for another answer, as any blank line does.
+    // A line of blanks is no number either.
     EXPECT_EQ(p.holds[1].rows[11], prompt) << code;
-    EXPECT_EQ(p.holds[1].rows[12], "abc thirteen") << code;
-    EXPECT_EQ(p.holds[1].rows[13], said) << code;
+    EXPECT_EQ(p.holds[1].rows[12], said) << code;
+    EXPECT_EQ(p.holds[2].rows[11], prompt + "abc") << code;
+    EXPECT_EQ(p.holds[2].rows[12], said) << code;
     EXPECT_EQ(p.console.RowTrimmed(12), prompt + "400") << code;
     EXPECT_EQ(p.console.RowTrimmed(13), "row thirteen") << code;
     EXPECT_EQ(p.console.RowTrimmed(14), "") << code;
@@ -308,6 +309,39 @@ TEST_F(ComposeRecordingTest, ANonNumberIsSaidAndAskedAgain) {
     } else {
       EXPECT_EQ(v.Song[code == 3 ? 3 : 2].Duration, 400) << code;
       EXPECT_EQ(v.NotePos, code == 3 ? 4 : 3) << code;
+    }
+  }
+}
+
+// Escape leaves each question with the song, the recording position, the
+// quarter note, the unsaved mark and the screen as they were before the
+// command's key; the beeps already sounded stay. A typo before it changes
+// nothing of that.
+TEST_F(ComposeRecordingTest, EscapeLeavesAQuestionAsBeforeTheKey) {
+  for (int16_t code : {3, 26, 27}) {
+    for (const char* typed : {"\x1b", "12\x1b", "x\r\x1b"}) {
+      init(v);
+      LayNotes({27, 30, 32, 34});
+      At(4, 4);
+      v.QuarterNote = 250;
+      v.Unsaved = false;
+      p.tones.clear();
+      p.console.GotoCell(1, 12);
+      p.console.Write("row twelve");
+      const Console before = p.console;
+      const auto slots = Slots(5);
+      p.Type(typed);
+      Compose(v, code);
+      const std::string what = std::to_string(code) + " " + testing::PrintToString(typed);
+      EXPECT_EQ(Slots(5), slots) << what;
+      EXPECT_EQ(v.NotePos, 4) << what;
+      EXPECT_EQ(v.SongLength, 4) << what;
+      EXPECT_EQ(v.QuarterNote, 250) << what;
+      EXPECT_FALSE(v.Unsaved) << what;
+      for (int row = 1; row <= Console::kRows; ++row)
+        EXPECT_EQ(p.console.RowTrimmed(row), before.RowTrimmed(row)) << what << " row " << row;
+      EXPECT_EQ(p.tones.size(), code == 26 ? 2u : 0u) << what;
+      EXPECT_EQ(p.KeysLeft(), 0u) << what;
     }
   }
 }

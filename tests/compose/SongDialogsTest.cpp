@@ -117,9 +117,9 @@ TEST_F(SongSaveTest, TypedNames) {
   struct Case {
     std::string typed, file;
   } cases[] = {
-      {"", ".vlo"},
       {"abcdefghijklmnop", "abcdefghijklmnop.vlo"},
       {"My Song", "My Song.vlo"},
+      {" lead", " lead.vlo"},
   };
   for (const Case& c : cases) {
     NumberedSong(1);
@@ -131,7 +131,8 @@ TEST_F(SongSaveTest, TypedNames) {
 }
 
 // A name cut into its extension would save over another song with the same
-// first characters: it is refused, and the file of that name stays.
+// first characters: it is refused, and the file of that name stays. So is a
+// name of nothing but blanks.
 TEST_F(SongSaveTest, ANameCutIntoItsExtensionIsRefused) {
   folder.Put("christmas-medley-202", "other song\r\n");
   folder.Put("abcdefghijklmnopq.vl", "other song\r\n");
@@ -143,6 +144,9 @@ TEST_F(SongSaveTest, ANameCutIntoItsExtensionIsRefused) {
       {"christmas-medley-2024", "christmas-medley-202"},
       {"christmas-medley-2025", "christmas-medley-202"},
       {std::string(30, 'n'), std::string(20, 'n')},
+      // An empty or blank name would make a hidden or blank-named file.
+      {"", ".vlo"},
+      {"   ", "   .vlo"},
   };
   for (const Case& c : cases) {
     for (const Variant& s : kSaves) {
@@ -161,6 +165,81 @@ TEST_F(SongSaveTest, ANameCutIntoItsExtensionIsRefused) {
   EXPECT_EQ(folder.Names(), before);
   EXPECT_EQ(folder.Get("christmas-medley-202"), "other song\r\n");
   EXPECT_EQ(folder.Get("abcdefghijklmnopq.vl"), "other song\r\n");
+}
+
+// Escape at the prompt of a save or a load leaves the song, its name, Pitch
+// and the folder as they were.
+TEST_F(SongSaveTest, EscapeLeavesTheNamePrompt) {
+  folder.Put("tune.vlo", "40 400 x\r\n");
+  const auto before = folder.Names();
+  const Save dialogs[] = {SaveSong, SaveSongReversed, SaveSongEvenOdd, ReadSong};
+  for (Save dialog : dialogs) {
+    for (const char* typed : {"\x1b", "tune\x1b"}) {
+      NumberedSong(3);
+      v.SongName = "mine.vlo";
+      v.Pitch = 33;
+      v.Unsaved = true;
+      p.Type(typed);
+      dialog(v);
+      EXPECT_EQ(v.SongName, "mine.vlo") << typed;
+      EXPECT_EQ(v.Pitch, 33) << typed;
+      EXPECT_EQ(v.SongLength, 3) << typed;
+      EXPECT_EQ(v.Song[1].Note, 1) << typed;
+      EXPECT_TRUE(v.Unsaved) << typed;
+      EXPECT_TRUE(p.holds.empty()) << typed;
+      EXPECT_EQ(p.KeysLeft(), 0u) << typed;
+    }
+  }
+  EXPECT_EQ(folder.Names(), before);
+  EXPECT_EQ(folder.Get("tune.vlo"), "40 400 x\r\n");
+}
+
+// A typed name is a file name in UTF-8 on disk; a load finds it so, or else
+// as the code page 437 bytes a PC wrote. Case is matched loosely for ASCII
+// letters only.
+TEST_F(SongSaveTest, NamesAreUtf8OnDisk) {
+  NumberedSong(1);
+  SaveAs(SaveSong, "caf\x82");  // é
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"caf\xc3\xa9.vlo"});
+  EXPECT_EQ(v.SongName, "caf\x82.vlo");
+
+  struct Case {
+    std::string onDisk, typed;
+    bool found;
+  } cases[] = {
+      {"na\xc3\xafve.vlo", "na\x8bve", true},         // ï, as varlo-convert writes it
+      {"NA\xc3\xafVE.vlo", "na\x8bve", true},         // ASCII letters in any case
+      {"\x90t\x82.vlo", "\x90t\x82", true},           // Été in code page 437 bytes
+      {"\xc3\x89t\xc3\xa9.vlo", "\x82t\x82", false},  // É is not é
+  };
+  for (const Case& c : cases) {
+    test::TempFolder own;
+    p.files.SetFolder(own.path());
+    own.Put(c.onDisk, "40 400 x\r\n");
+    p.Type(c.typed + "\r");
+    ReadSong(v);
+    EXPECT_EQ(v.Song[1].Note, c.found ? 40 : 1) << c.onDisk;
+    if (c.found) {
+      EXPECT_EQ(v.SongName, c.typed + ".vlo") << c.onDisk;
+    }
+    NumberedSong(1);
+  }
+  // Both spellings on disk: the UTF-8 one is found first, and a save
+  // replaces it under its UTF-8 name.
+  test::TempFolder both;
+  p.files.SetFolder(both.path());
+  both.Put("\xc3\xa9.vlo", "41 400 utf8\r\n");
+  both.Put("\x82.vlo", "42 400 pc\r\n");
+  p.Type("\x82\r");
+  ReadSong(v);
+  EXPECT_EQ(v.Song[1].Note, 41);
+  // A PC file alone is replaced by the save under its UTF-8 name.
+  test::TempFolder pc;
+  p.files.SetFolder(pc.path());
+  pc.Put("\x82.vlo", "42 400 pc\r\n");
+  NumberedSong(1);
+  SaveAs(SaveSong, "\x82");
+  EXPECT_EQ(pc.Names(), std::vector<std::string>{"\xc3\xa9.vlo"});
 }
 
 TEST_F(SongSaveTest, ReplacesTheFileWhateverItsCase) {

@@ -50,6 +50,23 @@ TEST_F(ConvertTest, BirthdayAsAudio) {
   }
 }
 
+TEST_F(ConvertTest, EveryAudioFormatCarriesTheTitle) {
+  if (Shell("command -v ffprobe").empty()) GTEST_SKIP() << "ffprobe (ffmpeg) is not installed";
+  for (const char* ext : {"wav", "flac", "ogg", "opus", "mp3"}) {
+    SCOPED_TRACE(ext);
+    if (!convert::FindAudioFormat(ext)) continue;
+    const std::string name = std::string("Birthday.") + ext;
+    const std::string title =
+        "ffprobe -v error -show_entries format_tags=title:stream_tags=title -of "
+        "default=nw=1:nk=1 " +
+        name;
+    ASSERT_EQ(Convert({"Birthday.vlo", name}), 0) << err;
+    EXPECT_EQ(Shell(title), "Birthday\n");
+    ASSERT_EQ(Convert({"--title", "Caf\xC3\xA9 & co", "Birthday.vlo", name}), 0) << err;
+    EXPECT_EQ(Shell(title), "Caf\xC3\xA9 & co\n");
+  }
+}
+
 TEST_F(ConvertTest, WavHoldsTheSongsTones) {
   // The tones as wavcheck finds them, independently of the synthesiser: at
   // 10 us a unit, a Duration of 400 holds 120 ms and the gap lasts 10 ms.

@@ -1,5 +1,9 @@
 // What varlo-convert says and leaves behind when it cannot convert.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "ConvertFixture.h"
 #include "convert/Audio.h"
@@ -63,10 +67,14 @@ f.save("silent.mid")')");
        d + "Birthday.txt: unknown extension (the input is a song, .vlo, or MIDI, .mid)"},
       {{"Birthday.vlo", "x.aiff"},
        64,
-       d + "x.aiff: unknown extension (a song converts to .wav, .flac, .ogg" + lossy + " or .mid)"},
+       d + "x.aiff: unknown extension (a song converts to .wav, .flac, .ogg" + lossy +
+           ", .mid, .musicxml or .html)"},
       {{"silent.mid", "x.mid"}, 64, d + "x.mid: unknown extension (a MIDI file converts to .vlo)"},
       {{"text.mid", "x.vlo"}, 1, d + "text.mid: not a MIDI file"},
-      {{"cut.mid", "x.vlo"}, 1, d + "cut.mid: damaged MIDI file: a chunk longer than the file"},
+      {{"cut.mid", "x.vlo"},
+       1,
+       d + "cut.mid: damaged MIDI file: the file ends inside track 1 of 1, and no whole track "
+           "holds notes"},
       {{"silent.mid", "x.vlo"}, 1, d + "silent.mid: no notes (other than drums on channel 10)"},
       {{"Birthday.vlo"}, 64, "give an INPUT and an OUTPUT file (see varlo-convert --help)"},
       {{"--loops", "0", "Birthday.vlo", "x.wav"},
@@ -75,6 +83,23 @@ f.save("silent.mid")')");
       {{"--speed", "Birthday.vlo", "x.wav"},
        64,
        "unknown option --speed (see varlo-convert --help)"},
+      {{"--time", "3/5", "Birthday.vlo", "x.mid"},
+       64,
+       "--time takes a time signature such as 3/4 or 6/8, not \"3/5\" (see varlo-convert --help)"},
+      {{"--key", "Fb", "Birthday.vlo", "x.mid"},
+       64,
+       "--key takes a key such as F, Bb, F# or Em (up to seven sharps or flats), not \"Fb\" (see "
+       "varlo-convert --help)"},
+      {{"--timing", "loose", "Birthday.vlo", "x.mid"},
+       64,
+       "--timing takes grid or exact, not \"loose\" (see varlo-convert --help)"},
+      {{"--time", "3/4", "--pickup", "1200", "Birthday.vlo", "x.mid"},
+       64,
+       d + "Birthday.vlo: --pickup 1200 is a bar or more (a bar of 3/4 is 1200 at a quarter note "
+           "of 400)"},
+      {{"--title", "a\tb", "Birthday.vlo", "x.wav"},
+       64,
+       "--title takes UTF-8 text without control characters (see varlo-convert --help)"},
       {{"Birthday.vlo", "no-such-folder/x.wav"},
        1,
        d + "no-such-folder/x.wav: cannot write: no such folder"},
@@ -93,9 +118,25 @@ TEST_F(ConvertTest, HelpAndVersion) {
   EXPECT_EQ(Convert({"--help"}), 0);
   EXPECT_TRUE(out.starts_with("usage: varlo-convert [options] INPUT OUTPUT\n")) << out;
   for (const char* option :
-       {"--loops", "--tempo", "--gap", "--wait-unit-us", "--track", "--channel"})
+       {"--loops", "--tempo", "--gap", "--wait-unit-us", "--track", "--channel", "--quarter",
+        "--time", "--key", "--pickup", "--timing", "--title"})
     EXPECT_NE(out.find(option), std::string::npos) << option;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   EXPECT_EQ(err, "");
+}
+
+// A wait unit from the environment that cannot be used is said once, and
+// the conversion goes on with the default.
+TEST_F(ConvertTest, ABadWaitUnitInTheEnvironmentIsSaid) {
+  dir.Put("song.vlo", "36 100 a\r\n");
+  setenv("VARLO_WAIT_UNIT_US", "abc", 1);
+  const int status = Convert({"song.vlo", "song.mid"});
+  unsetenv("VARLO_WAIT_UNIT_US");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(err,
+            "varlo-convert: VARLO_WAIT_UNIT_US \"abc\" is not a number of microseconds above 0 and "
+            "up to 1e9; 33.333 is used\n");
 }
 
 TEST_F(ConvertTest, WritesNothingButItsOutput) {
@@ -107,6 +148,64 @@ TEST_F(ConvertTest, WritesNothingButItsOutput) {
   std::vector<std::string> after = before;
   after.insert(after.begin(), "back.vlo");
   EXPECT_EQ(other.Names(), after);
+}
+
+// The output is the name given: a file whose name differs only in case is
+// another file and stays, for every kind of output.
+TEST_F(ConvertTest, ACaseVariantOfTheOutputStays) {
+  ASSERT_EQ(Convert({"Birthday.vlo", "b.mid"}), 0) << err;
+  const struct {
+    const char* input;
+    const char* output;
+    const char* variant;
+  } cases[] = {
+      {"Birthday.vlo", "take1.wav", "Take1.WAV"},
+      {"Birthday.vlo", "take1.mid", "TAKE1.mid"},
+      {"b.mid", "take1.vlo", "Take1.Vlo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    dir.Put(c.variant, "keep me");
+    ASSERT_EQ(Convert({c.input, c.output}), 0) << err;
+    EXPECT_EQ(Read(c.variant), "keep me");
+    EXPECT_GT(Read(c.output).size(), 20u);
+  }
+}
+
+// A tempo.cfg that is there but cannot be read stops the conversion as it
+// stops Varlo, named with the reason, and nothing is written.
+TEST_F(ConvertTest, AnUnreadableSettingsFileStopsItWithTheFileAndTheReason) {
+  ASSERT_EQ(Convert({"Birthday.vlo", "b.mid"}), 0) << err;
+  const std::string d = dir.path() + "/";
+  struct Case {
+    std::string what;
+    std::function<void()> make;
+    std::string says;
+  };
+  std::vector<Case> cases = {
+      {"a folder", [&] { std::filesystem::create_directory(dir / "tempo.cfg"); },
+       d + "tempo.cfg is a folder, not a file"},
+      {"a link to nothing", [&] { std::filesystem::create_symlink("nowhere", dir / "Tempo.cfg"); },
+       d + "Tempo.cfg is a link to a file that does not exist"},
+  };
+  if (geteuid() != 0)
+    cases.push_back({"no permission",
+                     [&] {
+                       dir.Put("tempo.cfg", "300\r\n100\r\n400\r\n");
+                       chmod((dir / "tempo.cfg").c_str(), 0);
+                     },
+                     d + "tempo.cfg cannot be read: permission denied"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir / "tempo.cfg");
+    std::filesystem::remove_all(dir / "Tempo.cfg");
+    c.make();
+    EXPECT_EQ(Convert({"Birthday.vlo", "x.wav"}), 1);
+    EXPECT_EQ(err, "varlo-convert: " + c.says + "\n");
+    EXPECT_EQ(Convert({"b.mid", "x.vlo"}), 1);
+    EXPECT_EQ(err, "varlo-convert: " + c.says + "\n");
+    EXPECT_FALSE(dir.Has("x.wav") || dir.Has("x.vlo"));
+  }
 }
 
 TEST_F(ConvertTest, AnOutputThatCannotBeWrittenKeepsTheOldFile) {

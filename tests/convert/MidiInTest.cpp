@@ -68,6 +68,11 @@ TEST_F(ConvertTest, BusyMidiBecomesOneVoiceOf499Lines) {
   for (char c : song) lines += c == '\n';
   EXPECT_EQ(lines, 499u);
   EXPECT_EQ(err, "varlo-convert: " + dir.path() +
+                     "/busy.mid: the melody taken from track 3, channel 1: the highest of the "
+                     "parts that play through the piece; --list shows every part, --track and "
+                     "--channel take another\n"
+                     "varlo-convert: " +
+                     dir.path() +
                      "/busy.mid: 3 notes under a higher one (chords, overlaps) left out or cut: "
                      "one voice kept\n"
                      "varlo-convert: " +
@@ -75,7 +80,7 @@ TEST_F(ConvertTest, BusyMidiBecomesOneVoiceOf499Lines) {
                      "/busy.mid: 8 drum notes on channel 10 left out\n"
                      "varlo-convert: " +
                      dir.path() +
-                     "/busy.mid: 1 notes of other tracks or channels left out\n"
+                     "/busy.mid: 1 note of other tracks or channels left out\n"
                      "varlo-convert: " +
                      dir.path() +
                      "/busy.mid: 2 notes outside the 60 pitches moved by octaves into them\n"
@@ -87,8 +92,10 @@ TEST_F(ConvertTest, ChosenTrackAndChannel) {
   Shell(kMakeBusy);
   ASSERT_EQ(Convert({"--channel", "3", "busy.mid", "one.vlo"}), 0) << err;
   // Key 50 (index 17) from 1350 ms for 50 ms, after a rest from the start;
-  // the track goes on for two minutes more, a rest as long as a slot holds.
-  EXPECT_EQ(Read("one.vlo"), "0 1347 \r\n17 50 \r\n0 32767 \r\n");
+  // the track goes on for two minutes more: rests as long as a slot holds,
+  // and the last one the remainder, so that the song lasts as long.
+  EXPECT_EQ(Read("one.vlo"),
+            "0 1347 \r\n17 50 \r\n0 32767 \r\n0 32767 \r\n0 32767 \r\n0 22580 \r\n");
   ASSERT_EQ(Convert({"--track", "2", "--channel", "10", "busy.mid", "drums.vlo"}), 0) << err;
   // Each rest gives up one gap for the note before and one for its own.
   EXPECT_EQ(Read("drums.vlo").substr(0, 21), "3 50 \r\n0 43 \r\n3 50 \r\n");
@@ -115,12 +122,41 @@ f = mido.MidiFile(ticks_per_beat=480, charset="utf-8"); f.tracks.append(t); f.sa
   dir.Put("tempo.cfg", "3 (t)\r\n0 (g)\r\n400 (q)\r\n");
   ASSERT_EQ(Convert({"one.mid", "one.vlo"}), 0) << err;
   EXPECT_EQ(Read("one.vlo"), "36 9000 caf\x82 au lait\r\n0 2900 \r\n");
-  // Capped: 900 ms at Tempo 1 in units of 10 us is 90000 units; the rest
-  // after it, late by as much, is capped too.
+  // Capped: 900 ms at Tempo 1 in units of 10 us is 90000 units; what the
+  // note cannot hold is silent, with the 300 ms after it less the empty
+  // slot's 1 ms: 871.33 ms of rests, two full and the remainder.
   ASSERT_EQ(Convert({"--tempo", "1", "--gap", "0", "--wait-unit-us", "10", "one.mid", "one.vlo"}),
             0);
-  EXPECT_EQ(Read("one.vlo"), "36 32767 caf\x82 au lait\r\n0 32767 \r\n");
-  EXPECT_NE(err.find(": 2 durations above 32767 capped\n"), std::string::npos) << err;
+  EXPECT_EQ(Read("one.vlo"), "36 32767 caf\x82 au lait\r\n0 32767 \r\n0 32767 \r\n0 21599 \r\n");
+  EXPECT_NE(err.find(": line 1: a note longer than Duration 32767 holds, capped (its end is "
+                     "silent)\n"),
+            std::string::npos)
+      << err;
+}
+
+}  // namespace
+}  // namespace varlo::test
+
+namespace varlo::test {
+namespace {
+
+TEST_F(ConvertTest, ALongSilenceStaysSilent) {
+  // At 1 ms a tick: a note of 250 ms, 40 s of silence, a note of 250 ms.
+  Shell(R"(/usr/bin/python3 -c '
+import mido
+t = mido.MidiTrack([mido.MetaMessage("set_tempo", tempo=480000),
+    mido.Message("note_on", note=60, velocity=80), mido.Message("note_off", note=60, time=250),
+    mido.Message("note_on", note=62, velocity=80, time=40000),
+    mido.Message("note_off", note=62, time=250)])
+f = mido.MidiFile(ticks_per_beat=480); f.tracks.append(t); f.save("gap.mid")
+')");
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(Convert({"gap.mid", "gap.vlo"}), 0) << err;
+  // The silence is a full rest (32767 units and its gap, 32770 ms) and the
+  // remainder (7223 units): the second note starts on time and keeps its
+  // length.
+  EXPECT_EQ(Read("gap.vlo"), "27 250 \r\n0 32767 \r\n0 7223 \r\n29 250 \r\n");
+  EXPECT_EQ(err, "");
 }
 
 }  // namespace

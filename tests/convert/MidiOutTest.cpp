@@ -1,4 +1,5 @@
-// Songs to MIDI files, read back by python3-mido and midicsv.
+// Songs to MIDI files at the speaker's exact timing (--timing exact), read
+// back by python3-mido and midicsv.
 #include <cmath>
 
 #include "ConvertFixture.h"
@@ -33,14 +34,14 @@ std::vector<Heard> Notes(const std::string& mido) {
 }
 
 TEST_F(ConvertTest, BirthdayAsMidiHasItsKeysOnsetsLengthsAndLyrics) {
-  ASSERT_EQ(Convert({"Birthday.vlo", "Birthday.mid"}), 0) << err;
+  ASSERT_EQ(Convert({"--timing", "exact", "Birthday.vlo", "Birthday.mid"}), 0) << err;
   const std::vector<Heard> notes = Notes(Shell(std::string(kMidoNotes) + " Birthday.mid"));
   // Tempo 30 x Duration units of 33.333 us, then a gap of 100 units (3.333
   // ms) after every slot; the rest "0 400" is 403.3 ms of silence.
   const std::vector<Heard> first = {
-      {0.0, 200.0, 53, "Hap"},    {203.3, 200.0, 53, "py"},  {406.7, 400.0, 55, "birth"},
-      {810.0, 400.0, 53, "day"},  {1213.3, 400.0, 58, "to"}, {1616.7, 800.0, 57, "you"},
-      {2823.3, 200.0, 53, "Hap"},
+      {0.0, 200.0, 53, "Hap "},    {203.3, 200.0, 53, "py "},  {406.7, 400.0, 55, "birth "},
+      {810.0, 400.0, 53, "day "},  {1213.3, 400.0, 58, "to "}, {1616.7, 800.0, 57, "you "},
+      {2823.3, 200.0, 53, "Hap "},
   };
   ASSERT_EQ(notes.size(), 25u);
   for (std::size_t i = 0; i < first.size(); ++i) {
@@ -62,18 +63,19 @@ TEST_F(ConvertTest, BirthdayAsMidiHasItsKeysOnsetsLengthsAndLyrics) {
 
 TEST_F(ConvertTest, MidiLyricsAreUtf8WithoutLeadingBlanksAndSilentNotesHaveNone) {
   // Byte 130 is e-acute and 14 the double note in code page 437; index 61
-  // sounds (1865 Hz, key 94), 200 is beyond hearing and silent.
+  // sounds (1865 Hz, key 94), 200 is beyond hearing and silent. The keys are
+  // written out (A 440 Hz is key 69), not derived from the writer's offset.
   dir.Put("words.vlo",
           "36 100   caf\x82\r\n61 100 top\r\n200 100 gone\r\n0 100 rest\r\n27 100 \x0e\r\n");
-  ASSERT_EQ(Convert({"words.vlo", "words.mid"}), 0) << err;
+  ASSERT_EQ(Convert({"--timing", "exact", "words.vlo", "words.mid"}), 0) << err;
   const std::vector<Heard> notes = Notes(Shell(std::string(kMidoNotes) + " words.mid"));
   ASSERT_EQ(notes.size(), 3u);
   EXPECT_EQ(notes[0].key, 69);
-  EXPECT_EQ(notes[0].lyric, "caf\xC3\xA9");
+  EXPECT_EQ(notes[0].lyric, "caf\xC3\xA9 ");
   EXPECT_EQ(notes[1].key, 94);
-  EXPECT_EQ(notes[1].lyric, "top");
+  EXPECT_EQ(notes[1].lyric, "top ");
   EXPECT_EQ(notes[2].key, 60);
-  EXPECT_EQ(notes[2].lyric, "\xE2\x99\xAB");
+  EXPECT_EQ(notes[2].lyric, "\xE2\x99\xAB ");
   // Two slots of silence (the silent note and the rest) before the last note.
   EXPECT_NEAR(notes[2].onsetMs, 4 * (3000 + 100) * 0.033333, 0.5);
 }
@@ -83,7 +85,9 @@ TEST_F(ConvertTest, RestartMarkerPlaysTheGivenNumberOfTimesThenEnds) {
   // A slot is 30 x 300 + 100 units: 303.3 ms.
   for (int loops : {1, 3}) {
     SCOPED_TRACE(loops);
-    ASSERT_EQ(Convert({"--loops", std::to_string(loops), "loop.vlo", "loop.mid"}), 0) << err;
+    ASSERT_EQ(
+        Convert({"--timing", "exact", "--loops", std::to_string(loops), "loop.vlo", "loop.mid"}), 0)
+        << err;
     const std::string dump = Shell(std::string(kMidoNotes) + " loop.mid");
     const std::vector<Heard> notes = Notes(dump);
     ASSERT_EQ(notes.size(), 2u * loops) << dump;
@@ -97,7 +101,7 @@ TEST_F(ConvertTest, RestartMarkerPlaysTheGivenNumberOfTimesThenEnds) {
 TEST_F(ConvertTest, ToneWithoutHoldSoundsTheShortestTone) {
   // Tempo 0: no hold, so each tone would end as it starts; it sounds 2 ms.
   dir.Put("flash.vlo", "36 400\r\n48 400\r\n");
-  ASSERT_EQ(Convert({"--tempo", "0", "flash.vlo", "flash.mid"}), 0) << err;
+  ASSERT_EQ(Convert({"--timing", "exact", "--tempo", "0", "flash.vlo", "flash.mid"}), 0) << err;
   const std::vector<Heard> notes = Notes(Shell(std::string(kMidoNotes) + " flash.mid"));
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_NEAR(notes[0].lengthMs, 2.0, 0.5);

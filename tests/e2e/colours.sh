@@ -4,63 +4,31 @@
 # cleared screen, the exit text.
 source "$(dirname "$0")/lib.sh"
 
+source "$(dirname "$0")/../../tools/ansi-cells.sh"
+
 # all_white_on_blue: every one of the 25 rows of the pane holds 80 cells in
 # bright white (colour 15, or white made bright by bold) on blue, nothing
-# reversed. Reads the colours from capture-pane -e, whose escape sequences
-# carry on from one cell and one row to the next.
+# reversed.
 all_white_on_blue() {
-  tm capture-pane -p -e -N -t "$PANE" >"$BOX/cells"
-  local fg=def bg=def bold=0 rev=0 row=0 line i c params p col
+  tm capture-pane -p -e -N -t "$PANE" | ansi_cells >"$BOX/cells"
+  local row col fg bg bold rev rows=0 r
+  local -A cols=()
   BAD=""
-  while IFS= read -r line; do
-    row=$((row + 1)) col=0 i=0
-    while [ "$i" -lt "${#line}" ]; do
-      c=${line:i:1}
-      if [ "$c" = $'\e' ]; then
-        params=${line:i+2}
-        params=${params%%m*}
-        i=$((i + 3 + ${#params}))
-        local -a ps
-        IFS=';' read -ra ps <<<"${params:-0}"
-        for ((p = 0; p < ${#ps[@]}; p++)); do
-          case ${ps[p]} in
-            0 | '') fg=def bg=def bold=0 rev=0 ;;
-            1) bold=1 ;;
-            22) bold=0 ;;
-            7) rev=1 ;;
-            27) rev=0 ;;
-            3[0-7]) fg=$((ps[p] - 30)) ;;
-            9[0-7]) fg=$((ps[p] - 90 + 8)) ;;
-            39) fg=def ;;
-            4[0-7]) bg=$((ps[p] - 40)) ;;
-            10[0-7]) bg=$((ps[p] - 100 + 8)) ;;
-            49) bg=def ;;
-            38 | 48)
-              if [ "${ps[p + 1]}" = 5 ]; then
-                [ "${ps[p]}" = 38 ] && fg=${ps[p + 2]} || bg=${ps[p + 2]}
-                p=$((p + 2))
-              else
-                [ "${ps[p]}" = 38 ] && fg=rgb || bg=rgb
-                p=$((p + 4))
-              fi
-              ;;
-          esac
-        done
-        continue
-      fi
-      col=$((col + 1)) i=$((i + 1))
-      if ! { [ "$fg" = 15 ] || { [ "$fg" = 7 ] && [ "$bold" = 1 ]; }; } ||
-        [ "$bg" != 4 ] || [ "$rev" = 1 ]; then
-        BAD="row $row column $col: fg $fg bold $bold bg $bg reverse $rev"
-        return 1
-      fi
-    done
-    if [ "$col" != 80 ]; then
-      BAD="row $row: $col coloured cells, want 80"
+  while read -r row col fg bg bold rev _; do
+    if ! { [ "$fg" = 15 ] || { [ "$fg" = 7 ] && [ "$bold" = 1 ]; }; } ||
+      [ "$bg" != 4 ] || [ "$rev" = 1 ]; then
+      BAD="row $row column $col: fg $fg bold $bold bg $bg reverse $rev"
       return 1
     fi
+    cols[$row]=$col rows=$row
   done <"$BOX/cells"
-  [ "$row" = 25 ] || { BAD="$row rows"; return 1; }
+  for ((r = 1; r <= rows; r++)); do
+    if [ "${cols[$r]:-0}" != 80 ]; then
+      BAD="row $r: ${cols[$r]:-0} coloured cells, want 80"
+      return 1
+    fi
+  done
+  [ "$rows" = 25 ] || { BAD="$rows rows"; return 1; }
 }
 
 expect_colours() {

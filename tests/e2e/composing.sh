@@ -48,6 +48,9 @@ keys P && expect_stave "" 28
 keys h p m k 8 && expect_stave "" 29
 # Function and editing keys fire nothing, Escape neither.
 special F1 F5 F12 Home End IC DC PPage NPage BTab Escape
+# Escape alone is a key once the escape delay (100 ms) is over: a key sent
+# sooner would make the two Alt and that key, which does nothing.
+sleep 0.2
 keys 8 && expect_stave "" 30
 # "2" moves down and then plays the song: the instructions come at its end,
 # and the cursor is back at middle C.

@@ -3,7 +3,8 @@
 #   missing_name    "?" with a name that names no file (also one with a "/"),
 #                   "S" with a name that leads out of the folder
 #   bad_number      "?" with a song file with a letter in a number
-#   oratel_missing  "oratel.vlo" deleted while tempo.cfg stays
+#   oratel_missing  "oratel.vlo" deleted while tempo.cfg stays, then the way
+#                   out the report gives
 #   abc_prompt      "abc" typed at a prompt
 #   demo_unwritable a demo song that cannot be written, then a start that can
 # A run that stops shows its report in the shell after the terminal is back.
@@ -17,7 +18,7 @@ expect_held() {
   wait_for_text "$1" || fail "'$1' not shown"
   local seen gone
   seen=$(now_ms)
-  poll sh -c "! tmux -L '$SOCKET' capture-pane -p -t '$PANE' | grep -qF -- \"\$1\"" _ "$1" ||
+  poll sh -c "! tmux -S '$SOCKET' capture-pane -p -t '$PANE' | grep -qF -- \"\$1\"" _ "$1" ||
     fail "'$1' never went"
   gone=$(now_ms)
   [ $((gone - seen)) -ge 1500 ] || fail "'$1' shown for only $((gone - seen)) ms"
@@ -100,8 +101,16 @@ case ${1:?case name} in
     remember_tty
     launch
     expect_stop 2 "Runtime error 002 at StartupLoad."
+    has_text "oratel.vlo is missing: delete tempo.cfg to write the demo songs again" ||
+      fail "no way out said"
     [ "$(ls -A "$RUN")" = tempo.cfg ] || fail "folder holds: $(ls -A "$RUN")"
     expect_file "$RUN/tempo.cfg" <"$BOX/tempo.cfg"
+    rm "$RUN/tempo.cfg"
+    launch
+    wait_for_text "Instructions" || fail "no greeting after the way out"
+    keys x x Q
+    [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
+    expect_file "$RUN/Oratel.vlo" <"$FIXTURES/demo/Oratel.vlo"
     ;;
 
   abc_prompt)
@@ -136,6 +145,7 @@ case ${1:?case name} in
     remember_tty
     launch
     expect_stop 4 "Error in Opening File Sanctiva.vlo"
+    has_text "Sanctiva.vlo is a folder, not a file." || fail "no reason said"
     # The files before it stay, the ones after it are not written, and no
     # settings file marks the first run as done.
     [ "$(cd "$RUN" && ls -A | LC_ALL=C sort | tr '\n' ' ')" = "Oratel.vlo Sanctiva.vlo " ] ||

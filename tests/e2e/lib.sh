@@ -28,17 +28,22 @@ unset TMUX TMUX_PANE
 BOX=$(mktemp -d "${TMPDIR:-/tmp}/varlo-e2e.XXXXXX")
 RUN=$BOX/run
 mkdir "$RUN" "$BOX/exp"
-SOCKET=varlo-e2e-$$-$RANDOM
+# A tmux server of the story's own, on a socket in a short folder of its own
+# (a socket's path is limited to about 107 bytes; TMPDIR may be long), both
+# removed at the end: nothing is left in /tmp/tmux-UID.
+SOCKDIR=$(mktemp -d /tmp/vt.XXXX)
+SOCKET=$SOCKDIR/s
 PANE=story:0.0
 DEADLINE_S=${E2E_DEADLINE_S:-20}
 
 cleanup() {
-  tmux -L "$SOCKET" kill-server 2>/dev/null
+  tmux -S "$SOCKET" kill-server 2>/dev/null
+  rm -rf "$SOCKDIR"
   if [ "${E2E_KEEP:-0}" = 1 ]; then echo "kept: $BOX" >&2; else rm -rf "$BOX"; fi
 }
 trap cleanup EXIT
 
-tm() { tmux -L "$SOCKET" "$@"; }
+tm() { tmux -S "$SOCKET" "$@"; }
 
 fail() {
   echo "FAIL: $*" >&2
@@ -48,6 +53,32 @@ fail() {
     echo "--- end ---" >&2
   fi
   exit 1
+}
+
+skip() {
+  echo "skipped: $*"
+  exit 0
+}
+
+# share_box UID: the story's folders, still empty, move out of TMPDIR (which
+# may be private, 0700, and is not the story's to open) into the build tree,
+# where the user UID that varlo will run as can reach them; the story is
+# skipped, saying why, where that user cannot.
+share_box() {
+  local base box
+  base=$(dirname "$VARLO")/e2e-shared
+  mkdir -p "$base" && chmod 711 "$base" || skip "cannot make $base"
+  box=$(mktemp -d "$base/box.XXXXXX") || skip "cannot make a folder in $base"
+  chmod 711 "$box"
+  if ! setpriv --reuid="$1" --regid="$(id -g "$1" 2>/dev/null || echo "$1")" --clear-groups \
+    test -x "$box"; then
+    rm -rf "$box"
+    skip "user $1 cannot reach $base: a folder above it is closed to other users"
+  fi
+  rm -rf "$BOX"
+  BOX=$box
+  RUN=$BOX/run
+  mkdir "$RUN" "$BOX/exp"
 }
 
 # ---------------------------------------------------------------- the terminal

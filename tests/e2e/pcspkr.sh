@@ -106,19 +106,22 @@ case $case in
     ;;
   denied)
     # The FIFO is read, but varlo may not open it.
-    chmod 000 "$FIFO"
-    chmod 711 "$BOX"
+    [ "$(id -u)" = 0 ] || skip "needs root to run varlo as another user"
+    command -v setpriv >/dev/null || skip "no setpriv"
+    share_box "$(id -u nobody)"
+    FIFO=$BOX/speaker
+    TONES=$BOX/tones
+    mkfifo -m 000 "$FIFO"
     prepare_folder
     chmod 777 "$RUN"
     chmod 666 "$RUN"/*
     start_reader
     start_shell 80 25 VARLO_AUDIO="pcspkr:$FIFO" VARLO_WAIT_UNIT_US=1
-    command -v setpriv >/dev/null || fail "no setpriv"
-    type_line "sh -c 'echo \$\$ > \"\$BOX/pid\"; exec setpriv --reuid=nobody --regid=nogroup --clear-groups \"\$VARLO\"'; echo \$? > \"\$BOX/status\""
+    type_line "sh -c 'echo \$\$ > \"\$BOX/pid\"; exec setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups \"\$VARLO\"'; echo \$? > \"\$BOX/status\""
     to_stave
     keys ' ' Q
     [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
-    expect_note "varlo: no sound: cannot open $FIFO: Permission denied; add the udev rule from varlo's README, or join the group \"root\" that owns it"
+    expect_note "varlo: no sound: pcspkr: cannot open $FIFO: Permission denied; add the udev rule from varlo's README, or join the group \"$(stat -c %G "$FIFO")\" that owns it"
     [ ! -s "$TONES" ] || fail "tones arrived: $(tones)"
     echo "ok"
     exit 0
@@ -130,7 +133,7 @@ case $case in
     to_stave
     keys ' ' Q
     [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
-    expect_note "varlo: no sound: cannot open $BOX/no-speaker: No such file or directory; is the speaker's driver loaded? (sudo modprobe pcspkr)"
+    expect_note "varlo: no sound: pcspkr: cannot open $BOX/no-speaker: No such file or directory; is the speaker's driver loaded? (sudo modprobe pcspkr)"
     echo "ok"
     exit 0
     ;;

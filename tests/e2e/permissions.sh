@@ -7,9 +7,10 @@
 #                        is the user's, with 0666 less the umask
 source "$(dirname "$0")/lib.sh"
 
-[ "$(id -u)" = 0 ] || { echo "skipped: needs root to set up files of two users"; exit 0; }
-command -v setpriv >/dev/null || { echo "skipped: no setpriv"; exit 0; }
+[ "$(id -u)" = 0 ] || skip "needs root to set up files of two users"
+command -v setpriv >/dev/null || skip "no setpriv"
 USER_ID=65534
+share_box "$USER_ID"
 chmod 755 "$BOX"
 chown "$USER_ID:$USER_ID" "$RUN"
 

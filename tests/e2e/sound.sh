@@ -105,7 +105,10 @@ keys Q
 
 if [ ${#analyse[@]} = 0 ]; then
   poll alternate_screen 0 || fail "still on the alternate screen"
-  capture | grep -q '^varlo: no sound: ' || fail "no note about the missing sound device"
+  capture | grep -q '^varlo: no sound: sdl: the sound system did not start (SDL: ' ||
+    fail "no note about the missing sound device"
+  capture | grep -qx 'varlo: VARLO_AUDIO=wav:FILE records the sound in a WAV file instead' ||
+    fail "no word on recording instead"
 elif ! "${analyse[@]}" >"$BOX/tones" 2>"$BOX/wavcheck.err"; then
   cat "$BOX/tones" "$BOX/wavcheck.err" >&2
   fail "the recording does not hold the song"

@@ -105,7 +105,7 @@ TEST_F(HostileNameTest, TypedNamesForALoad) {
       {".", "..vlo", 30},
       {std::string(126, 'n'), longName, 43},
       {std::string(200, 'n'), longName, 43},             // the line itself stops at 126
-      {"a\033b\ac\033[2J", "a\033b\ac\033[2J.vlo", 30},  // control keys are text
+      {"a\034b\ac\001[2J", "a\034b\ac\001[2J.vlo", 30},  // control keys are text
   };
   for (const auto& c : cases) {
     v.Song[1].Note = 30;

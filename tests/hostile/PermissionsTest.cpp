@@ -35,11 +35,27 @@ std::ostream& operator<<(std::ostream& os, const Owned& o) {
   return os << "\"" << o.bytes << "\" " << std::oct << o.mode << std::dec << " uid " << o.uid;
 }
 
+// The folders of these tests live in the build tree, not in TMPDIR: a
+// private TMPDIR (0700, as libpam-tmpdir or `mktemp -d` give) is closed to
+// the user the tests switch to, and its mode is not the tests' to change.
+std::string SharedBase() {
+  const std::string base = VARLO_SHARED_TMP;
+  mkdir(base.c_str(), 0711);
+  chmod(base.c_str(), 0711);
+  return base;
+}
+
 class PermissionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to set up files of two users";
     ASSERT_EQ(chown(folder.path().c_str(), kNobody, test::kNogroup), 0);
+    const test::ChildEnd reach = test::InChild(
+        [&] { return std::string(access(folder.path().c_str(), X_OK) == 0 ? "yes" : "no"); },
+        kNobody);
+    if (reach.out != "yes")
+      GTEST_SKIP() << "user " << kNobody << " cannot reach " << folder.path()
+                   << ": a folder above it is closed to other users";
   }
   // A file in the folder with its bytes, mode and owner.
   void Put(std::string_view name, std::string_view bytes, mode_t mode, uid_t uid) {
@@ -89,7 +105,7 @@ class PermissionsTest : public ::testing::Test {
         },
         kNobody);
   }
-  test::TempFolder folder;
+  test::TempFolder folder{SharedBase()};
 };
 
 // The real user's right to write decides, not the owner's bit alone: in a

@@ -53,9 +53,10 @@ class FileWritesTest : public ::testing::Test {
  protected:
   FileWritesTest() : files(folder.path()) { fs::create_directory(folder / "sub"); }
   // Writes `text` to `name`; the error left pending.
-  int Write(std::string_view name, std::string_view text = "new") {
+  int Write(std::string_view name, std::string_view text = "new",
+            NameMatch match = NameMatch::kLoose) {
     TextOut out(files);
-    out.Create(name);
+    out.Create(name, match);
     out.Write(text);
     out.Close();
     return files.TakeIoError();
@@ -84,6 +85,7 @@ TEST_F(FileWritesTest, ASaveReplacesOnlyTheFileALoadOfThatNameReads) {
     std::string typed;
     int error;
     std::map<std::string, std::string> after;  // only the entries that change
+    NameMatch match = NameMatch::kLoose;
   } cases[] = {
       {"the exact name, beside a protected variant",
        {{"case.vlo", "mine"}, {"CASE.vlo", "protected"}},
@@ -121,6 +123,36 @@ TEST_F(FileWritesTest, ASaveReplacesOnlyTheFileALoadOfThatNameReads) {
        "a.vlo",
        0,
        {{"a.vlo", "new"}}},
+      // An exact-name write (the converter's output) is given one name and
+      // writes that name only: a case variant is another file.
+      {"exact: a variant stays beside the new file",
+       {{"Take1.WAV", "take"}},
+       {},
+       "take1.wav",
+       0,
+       {{"take1.wav", "new"}},
+       NameMatch::kExact},
+      {"exact: a read-only variant does not stop it",
+       {{"TUNE.vlo", "protected"}},
+       {"TUNE.vlo"},
+       "tune.vlo",
+       0,
+       {{"tune.vlo", "new"}},
+       NameMatch::kExact},
+      {"exact: the exact name is replaced, its variant stays",
+       {{"out.mid", "old"}, {"OUT.MID", "other"}},
+       {},
+       "out.mid",
+       0,
+       {{"out.mid", "new"}},
+       NameMatch::kExact},
+      {"exact: a read-only exact name is refused",
+       {{"out.mid", "old"}, {"Out.mid", "other"}},
+       {"out.mid"},
+       "out.mid",
+       kAccessDenied,
+       {},
+       NameMatch::kExact},
   };
   for (const Case& c : cases) {
     for (const auto& e : fs::directory_iterator(folder.path())) fs::remove_all(e.path());
@@ -144,10 +176,10 @@ TEST_F(FileWritesTest, ASaveReplacesOnlyTheFileALoadOfThatNameReads) {
         want[name] = bytes;
       }
     }
-    EXPECT_EQ(Write(c.typed), c.error) << c.what;
+    EXPECT_EQ(Write(c.typed, "new", c.match), c.error) << c.what;
     EXPECT_EQ(Contents(folder.path()), want) << c.what;
     EXPECT_EQ(Contents(folder / "sub"), wantSub) << c.what;
-    if (c.error == 0) {
+    if (c.error == 0 && c.match == NameMatch::kLoose) {
       EXPECT_EQ(Load(c.typed), "new") << c.what;
     }
   }
@@ -315,6 +347,37 @@ TEST_F(FileWritesTest, ARenameThatFailsKeepsWhatIsThereAndLeavesNoTemporary) {
   EXPECT_EQ(files.TakeIoError(), kAccessDenied);
   EXPECT_EQ(Contents(folder.path()),
             (std::map<std::string, std::string>{{"song.vlo", "<folder>"}, {"sub", "<folder>"}}));
+}
+
+// A writer that seeks (libsndfile) works on the temporary file itself; the
+// file appears under its name only when closed, as every write does.
+TEST_F(FileWritesTest, TheTemporaryFileTakesSeeksAndIsRenamedOnlyOnClose) {
+  folder.Put("song.wav", "old");
+  TextOut out(files);
+  out.Create("song.wav");
+  const int fd = out.Descriptor();
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "HEAD-body", 9), 9);
+  ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+  ASSERT_EQ(::write(fd, "head", 4), 4);
+  char back[9] = {};
+  ASSERT_EQ(::pread(fd, back, 9, 0), 9);  // a writer may read back its header
+  EXPECT_EQ(std::string(back, 9), "head-body");
+  EXPECT_EQ(folder.Get("song.wav"), "old");
+  out.Close();
+  EXPECT_EQ(files.TakeIoError(), 0);
+  EXPECT_EQ(out.Descriptor(), -1);
+  EXPECT_EQ(Contents(folder.path()),
+            (std::map<std::string, std::string>{{"song.wav", "head-body"}, {"sub", "<folder>"}}));
+
+  // A failure before the rename leaves the old file and no temporary.
+  files.SetFault([](Op op, auto, uint64_t) { return op == Op::Sync ? 101 : 0; });
+  out.Create("song.wav");
+  ASSERT_EQ(::write(out.Descriptor(), "lost", 4), 4);
+  out.Close();
+  EXPECT_EQ(files.TakeIoError(), kDiskWriteError);
+  EXPECT_EQ(Contents(folder.path()),
+            (std::map<std::string, std::string>{{"song.wav", "head-body"}, {"sub", "<folder>"}}));
 }
 
 }  // namespace

@@ -215,6 +215,39 @@ TEST_F(FilesTest, ReadFaultFromTheSeamIsPending) {
   EXPECT_EQ(files.TakeIoError(), kDiskReadError);
 }
 
+// A file read as bytes (MIDI) is found as a load finds it, and no byte is a
+// line end or the end of the text.
+TEST_F(FilesTest, ReadBytesGivesEveryByteOfTheFileALoadWouldOpen) {
+  const std::string bytes("MThd\r\n\x1a\0\r\x1a tail", 15);
+  folder.Put("TUNE.MID", bytes);
+  EXPECT_EQ(ReadBytes(files, "tune.mid", 100), bytes);
+  EXPECT_EQ(files.Pending(), 0);
+  // One byte past the limit shows that the file is longer.
+  EXPECT_EQ(ReadBytes(files, "tune.mid", 4), bytes.substr(0, 5));
+  EXPECT_EQ(ReadBytes(files, "tune.mid", 15), bytes);
+
+  std::filesystem::create_directory(folder / "dir.mid");
+  struct Case {
+    std::string_view name;
+    int error;
+    std::string why;
+  } cases[] = {
+      {"missing.mid", kFileNotFound, ""},
+      {"../tune.mid", kPathNotFound, ""},
+      {"dir.mid", kAccessDenied, "dir.mid is a folder, not a file"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadBytes(files, c.name, 100), "") << c.name;
+    EXPECT_EQ(files.PendingWhy(), c.why) << c.name;
+    EXPECT_EQ(files.TakeIoError(), c.error) << c.name;
+  }
+  files.SetFault([](Op op, std::string_view, uint64_t at) {
+    return op == Op::Read && at > 0 ? kDiskReadError : 0;
+  });
+  EXPECT_EQ(ReadBytes(files, "tune.mid", 100), "");
+  EXPECT_EQ(files.TakeIoError(), kDiskReadError);
+}
+
 class TextOutTest : public FilesTest {
  protected:
   // Writes `text` to `name` and closes it; the error left pending.

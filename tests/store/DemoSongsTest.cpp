@@ -206,6 +206,22 @@ TEST_F(DemoSongsTest, KeepsTheUsersSongFilesWhateverTheirCaseAndWritesTheOthers)
   EXPECT_EQ(SplitCrLf(folder.Get("Spangled.vlo")).size(), 300u);
 }
 
+// A file of a demo's name that is no song (a damaged greeting) is written
+// again; a song of any kind stays.
+TEST_F(DemoSongsTest, MendsAFileThatHoldsNoSong) {
+  folder.Put("oratel.vlo", "27 100 la\r\nla la\r\n");
+  folder.Put("Birthday.vlo",
+             "\xEF\xBB\xBF"
+             "x\n");
+  folder.Put("Sanctiva.vlo", "27 100 mine\n28 200\n");
+  MakeDummy(v);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"Birthday.vlo", "Oratel.vlo", "Sanctiva.vlo",
+                                                      "Spangled.vlo", "willcirc.vlo"}));
+  EXPECT_EQ(folder.Get("Oratel.vlo"), test::Fixture("demo/Oratel.vlo"));
+  EXPECT_EQ(folder.Get("Birthday.vlo"), test::Fixture("demo/Birthday.vlo"));
+  EXPECT_EQ(folder.Get("Sanctiva.vlo"), "27 100 mine\n28 200\n");
+}
+
 TEST_F(DemoSongsTest, LeavesTheStoreTheNameAndPitchAlone) {
   v.Song[2] = SongSlot{9, 99, SyllableText("x")};
   v.SongName = "mine.vlo";

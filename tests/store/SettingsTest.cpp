@@ -85,6 +85,16 @@ TEST_F(SettingsTest, ReadsOneTokenFromEachLineAndIgnoresTheRest) {
        "3\r\n",
        1, 2, 0},
       {"tabs", "\t9\t(x)\r\n8\r\n7\r\n", 9, 8, 7},
+      // As a Linux editor saves it: LF line ends, perhaps a byte-order mark.
+      {"line feeds only", "45 (mine)\n3 x\n250 y\nnote\n", 45, 3, 250},
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "45 (mine)\r\n3 x\r\n250 y\r\n",
+       45, 3, 250},
+      {"byte-order mark, line feeds",
+       "\xEF\xBB\xBF"
+       "45 (mine)\n3 x\n250 y\n",
+       45, 3, 250},
   };
   for (const Case& c : cases) {
     folder.Put("tempo.cfg", c.bytes);

@@ -81,7 +81,26 @@ TEST_F(SongFileTest, ReadsEveryLineByTheRulesOfTheFormat) {
        "27 1\x1a"
        "00 x\r\n",
        {{27, 1, ""}}},
-      {"line feeds only", "27 100 la\n29 200 mi\n31 300 fa\n", {{27, 100, " la\n29 200 m"}}},
+      // A file without a CR is a Linux editor's: LF ends its lines. One CR
+      // anywhere in its text keeps the PC's rule, under which an LF is text.
+      {"line feeds only",
+       "27 100 la\n29 200 mi\n\n31 300 fa\n",
+       {{27, 100, " la"}, {29, 200, " mi"}, {31, 300, " fa"}}},
+      {"line feeds, one CR", "27 100 la\n29 200 mi\r\n", {{27, 100, " la\n29 200 m"}}},
+      {"line feeds, a CR after byte 26",
+       "27 100 la\n29 200 mi\x1a\r\n",
+       {{27, 100, " la"}, {29, 200, " mi"}}},
+      // A UTF-8 byte-order mark at the very start is skipped; anywhere else
+      // it is text.
+      {"byte-order mark, CR LF",
+       "\xEF\xBB\xBF"
+       "27 100 la\r\n",
+       {{27, 100, " la"}}},
+      {"byte-order mark, LF",
+       "\xEF\xBB\xBF"
+       "27 100 la\n30 100\n",
+       {{27, 100, " la"}, {30, 100, ""}}},
+      {"byte-order mark in a syllable", "27 100 \xEF\xBB\xBF\r\n", {{27, 100, " \xEF\xBB\xBF"}}},
       {"carriage returns only", "27 100 a\r29 100 b\r", {{27, 100, " a"}, {29, 100, " b"}}},
       {"tab separators", "27\t100\tla\r\n", {{27, 100, "\tla"}}},
       {"leading blank, wide gaps", " 28   400    Wel\r\n", {{28, 400, "    Wel"}}},
@@ -177,7 +196,9 @@ TEST_F(SongFileTest, StartupLoadOpensOratelWhateverItsCase) {
 TEST_F(SongFileTest, StartupLoadWithoutOratelStopsWithErrorTwo) {
   ProgramExit e = ExitOf([&] { StartupLoad(v); });
   EXPECT_EQ(e.status, 2);
-  EXPECT_EQ(e.report, "Runtime error 002 at StartupLoad.");
+  EXPECT_EQ(e.report,
+            "Runtime error 002 at StartupLoad.\noratel.vlo is missing: delete tempo.cfg to write "
+            "the demo songs again");
 }
 
 TEST_F(SongFileTest, ReadSongPromptsOnTheClearedScreen) {
@@ -324,7 +345,9 @@ TEST_F(SongFileTest, ReadSongOfABadFileSaysWhereAndKeepsTheSong) {
 TEST_F(SongFileTest, StartupLoadOfABadFileStops) {
   folder.Put("oratel.vlo", "27 100 la\r\nla 100\r\n");
   ProgramExit e = ExitOf([&] { StartupLoad(v); });
-  EXPECT_EQ(e.report, "Runtime error 106 at LoadSlots.");
+  EXPECT_EQ(e.report,
+            "Runtime error 106 at LoadSlots.\noratel.vlo: no number in line 2: delete tempo.cfg to "
+            "write the demo songs again");
 }
 
 }  // namespace

@@ -14,8 +14,10 @@ namespace varlo::test {
 
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varlo-test-XXXXXX").string();
+  TempFolder() : TempFolder(std::filesystem::temp_directory_path().string()) {}
+  // In `base` instead of TMPDIR.
+  explicit TempFolder(const std::string& base) {
+    std::string pattern = base + "/varlo-test-XXXXXX";
     path_ = mkdtemp(pattern.data());
   }
   ~TempFolder() { std::filesystem::remove_all(path_); }

@@ -16,66 +16,39 @@ PALETTE=(000000 AA0000 00AA00 AA5500 0000AA AA00AA 00AAAA AAAAAA
 
 body=$(mktemp) mvg=$(mktemp --suffix=.mvg)
 trap 'rm -f "$body" "$mvg"' EXIT
+source "$(dirname "$0")/../ansi-cells.sh"
 cols=0
 {
   echo "font '$font'"
   echo "font-size 16"
-  fg=7 bg=0 bold=0 y=0
-  while IFS= read -r line; do
-    x=0 i=0
-    while [ "$i" -lt "${#line}" ]; do
-      c=${line:i:1}
-      if [ "$c" = $'\e' ]; then
-        params=${line:i+2}
-        params=${params%%m*}
-        i=$((i + 3 + ${#params}))
-        IFS=';' read -ra ps <<<"${params:-0}"
-        for ((p = 0; p < ${#ps[@]}; p++)); do
-          case ${ps[p]} in
-            0 | '') fg=7 bg=0 bold=0 ;;
-            1) bold=1 ;;
-            22) bold=0 ;;
-            3[0-7]) fg=$((ps[p] - 30)) ;;
-            9[0-7]) fg=$((ps[p] - 82)) ;;
-            39) fg=7 ;;
-            4[0-7]) bg=$((ps[p] - 40)) ;;
-            10[0-7]) bg=$((ps[p] - 92)) ;;
-            49) bg=0 ;;
-            38 | 48)
-              [ "${ps[p + 1]}" = 5 ] && [ "${ps[p + 2]}" -lt 16 ] &&
-                if [ "${ps[p]}" = 38 ]; then fg=${ps[p + 2]}; else bg=${ps[p + 2]}; fi
-              p=$((p + 2))
-              ;;
-          esac
-        done
-        continue
-      fi
-      i=$((i + 1))
-      ink=$fg
-      [ "$bold" = 1 ] && [ "$ink" -lt 8 ] && ink=$((ink + 8))
-      x0=$((x * W)) y0=$((y * H))
-      echo "fill '#${PALETTE[bg]}' rectangle $x0,$y0 $((x0 + W - 1)),$((y0 + H - 1))"
-      case $c in
-        ' ') ;;
-        █) echo "fill '#${PALETTE[ink]}' rectangle $x0,$y0 $((x0 + W - 1)),$((y0 + H - 1))" ;;
-        ▄) echo "fill '#${PALETTE[ink]}' rectangle $x0,$((y0 + H / 2)) $((x0 + W - 1)),$((y0 + H - 1))" ;;
-        ▀) echo "fill '#${PALETTE[ink]}' rectangle $x0,$y0 $((x0 + W - 1)),$((y0 + H / 2 - 1))" ;;
-        ▌) echo "fill '#${PALETTE[ink]}' rectangle $x0,$y0 $((x0 + W / 2 - 1)),$((y0 + H - 1))" ;;
-        ▐) echo "fill '#${PALETTE[ink]}' rectangle $((x0 + W / 2)),$y0 $((x0 + W - 1)),$((y0 + H - 1))" ;;
-        *)
-          # MVG quotes: a backslash or quote is escaped; a percent is doubled.
-          t=${c//\\/\\\\}
-          t=${t//\'/\\\'}
-          t=${t//%/%%}
-          echo "fill '#${PALETTE[ink]}' text $x0,$((y0 + 15)) '$t'"
-          ;;
-      esac
-      x=$((x + 1))
-    done
-    [ "$x" -gt "$cols" ] && cols=$x
-    y=$((y + 1))
-  done <"$capture"
+  while read -r row col fg bg bold _ c; do
+    # A blank cell is the one field that read leaves empty.
+    c=${c:- }
+    # The terminal's defaults (and any colour beyond the 16) as a PC shows them.
+    case $fg in def | rgb | 1[6-9] | [2-9][0-9] | [12][0-9][0-9]) fg=7 ;; esac
+    case $bg in def | rgb | 1[6-9] | [2-9][0-9] | [12][0-9][0-9]) bg=0 ;; esac
+    ink=$fg
+    [ "$bold" = 1 ] && [ "$ink" -lt 8 ] && ink=$((ink + 8))
+    x0=$(((col - 1) * W)) y0=$(((row - 1) * H))
+    echo "fill '#${PALETTE[bg]}' rectangle $x0,$y0 $((x0 + W - 1)),$((y0 + H - 1))"
+    case $c in
+      ' ') ;;
+      █) echo "fill '#${PALETTE[ink]}' rectangle $x0,$y0 $((x0 + W - 1)),$((y0 + H - 1))" ;;
+      ▄) echo "fill '#${PALETTE[ink]}' rectangle $x0,$((y0 + H / 2)) $((x0 + W - 1)),$((y0 + H - 1))" ;;
+      ▀) echo "fill '#${PALETTE[ink]}' rectangle $x0,$y0 $((x0 + W - 1)),$((y0 + H / 2 - 1))" ;;
+      ▌) echo "fill '#${PALETTE[ink]}' rectangle $x0,$y0 $((x0 + W / 2 - 1)),$((y0 + H - 1))" ;;
+      ▐) echo "fill '#${PALETTE[ink]}' rectangle $((x0 + W / 2)),$y0 $((x0 + W - 1)),$((y0 + H - 1))" ;;
+      *)
+        # MVG quotes: a backslash or quote is escaped; a percent is doubled.
+        t=${c//\\/\\\\}
+        t=${t//\'/\\\'}
+        t=${t//%/%%}
+        echo "fill '#${PALETTE[ink]}' text $x0,$((y0 + 15)) '$t'"
+        ;;
+    esac
+    [ "$col" -gt "$cols" ] && cols=$col
+  done < <(ansi_cells <"$capture")
 } >"$body"
 # The picture's size is known only now: it heads the drawing.
-{ echo "viewbox 0 0 $((cols * W)) $((y * H))"; cat "$body"; } >"$mvg"
+{ echo "viewbox 0 0 $((cols * W)) $(($(wc -l <"$capture") * H))"; cat "$body"; } >"$mvg"
 convert "mvg:$mvg" "$out"

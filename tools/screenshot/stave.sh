@@ -11,9 +11,10 @@ export LC_ALL=C.UTF-8
 unset TMUX
 
 box=$(mktemp -d)
-socket=varlo-shot-$$
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$box"' EXIT
-tm() { tmux -L "$socket" "$@"; }
+sockdir=$(mktemp -d /tmp/vt.XXXX)
+socket=$sockdir/s
+trap 'tmux -S "$socket" kill-server 2>/dev/null || true; rm -rf "$box" "$sockdir"' EXIT
+tm() { tmux -S "$socket" "$@"; }
 keys() { for k in "$@"; do tm send-keys -t shot -l "$k"; done; }
 wait_for() {
   for _ in $(seq 400); do

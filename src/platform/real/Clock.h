@@ -1,6 +1,7 @@
 // The time of the real platform: Wait units on the monotonic clock, with the
 // deadlines of consecutive waits chained so that the time spent drawing
-// between two waits is absorbed and a song plays without drift.
+// between two waits is absorbed and a song plays without drift. A wait for a
+// key ends the chain, however soon the key comes: the next tone is live.
 #pragma once
 
 #include <cstdint>
@@ -8,24 +9,16 @@
 
 #include "platform/Monotonic.h"
 #include "platform/Platform.h"
+#include "platform/WaitUnit.h"
 
 namespace varlo {
 
-// The length of one Wait unit from VARLO_WAIT_UNIT_US (microseconds, may be
-// fractional): the default when `text` is missing, not a number, not above 0,
-// or so large that a wait could not be counted in nanoseconds.
-double ParseWaitUnitUs(const char* text);
-
 class WaitClock {
  public:
-  // A deadline this recent still anchors the next wait; an older one means
-  // the program did something else meanwhile (waited for a key, say).
-  static constexpr int64_t kChainWindowNs = 30'000'000;
-
   explicit WaitClock(double unitUs, std::function<int64_t()> now = MonotonicNowNs);
 
-  // Where the schedule stands: the last deadline while it is recent, else
-  // now. A tone switched now belongs at this time.
+  // Where the schedule stands: the last deadline while the chain holds,
+  // else now. A tone switched now belongs at this time.
   int64_t ScheduleTime() const;
   // The time of a tone switched now, which also anchors the next wait: the
   // drawing that follows a switch is part of the note, not added to it.
@@ -36,10 +29,12 @@ class WaitClock {
   // The deadline of `times` waits of `n` units one after the other.
   int64_t StartWaits(int times, uint16_t n);
   // True when a tone switched now has nothing scheduled behind it: no
-  // recent deadline to belong to.
-  bool Live() const;
+  // deadline to belong to.
+  bool Live() const { return !chained_; }
+  // The program waits for a key (or holds a message in real time): what
+  // comes next starts from then.
+  void EndChain() { chained_ = false; }
   int64_t Now() const { return now_(); }
-  double UnitNs() const { return unitNs_; }
 
  private:
   double unitNs_;

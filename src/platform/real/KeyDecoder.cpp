@@ -200,6 +200,8 @@ void KeyDecoder::Flush(std::string& keys) {
     case State::kCsi:
     case State::kCsiLinux:
     case State::kSs3:
+    case State::kMouse:
+    case State::kEscapeIntermediate:
       Emit(kUnknown, keys);
       break;
     default:
@@ -240,9 +242,7 @@ void KeyDecoder::Ground(uint8_t b, std::string& keys) {
   } else if (b < 0x80) {
     Emit(std::string(1, static_cast<char>(b)), keys);
   } else if (b >= 0xC2 && b <= 0xF4) {
-    state_ = State::kUtf8;
-    seq_.assign(1, static_cast<char>(b));
-    utf8Need_ = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+    StartUtf8(b);
   } else if (b == 0x9B || b == 0x8F) {
     // The 8-bit forms of CSI and SS3 (no byte of a UTF-8 character here),
     // taken as their 7-bit forms.
@@ -253,6 +253,32 @@ void KeyDecoder::Ground(uint8_t b, std::string& keys) {
     seq_ = "\x1b]";
   }
   // Anything else is no start of a character: dropped.
+}
+
+void KeyDecoder::StartUtf8(uint8_t lead) {
+  state_ = State::kUtf8;
+  seq_.assign(1, static_cast<char>(lead));
+  utf8Need_ = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+}
+
+// The next byte of the UTF-8 character begun. The second byte's range
+// depends on the lead, so an overlong form, a surrogate or a code point past
+// U+10FFFF breaks at its first wrong byte, which is then read afresh.
+bool KeyDecoder::Continues(uint8_t b) const {
+  if ((b & 0xC0) != 0x80) return false;
+  if (seq_.size() != 1) return true;
+  switch (static_cast<uint8_t>(seq_[0])) {
+    case 0xE0:
+      return b >= 0xA0;
+    case 0xED:
+      return b <= 0x9F;
+    case 0xF0:
+      return b >= 0x90;
+    case 0xF4:
+      return b <= 0x8F;
+    default:
+      return true;
+  }
 }
 
 void KeyDecoder::SequenceByte(uint8_t b, bool lineInput, std::string& keys) {
@@ -272,8 +298,14 @@ void KeyDecoder::SequenceByte(uint8_t b, bool lineInput, std::string& keys) {
   };
   switch (state_) {
     case State::kUtf8: {
-      if ((b & 0xC0) != 0x80) {
+      if (!Continues(b)) {
+        // What came so far is no character; its bytes are read afresh, so an
+        // 8-bit introducer among them still starts its sequence.
+        const std::string cut = seq_.substr(1);
+        const bool alt = alt_;
         StartOver();
+        if (alt) Emit(kUnknown, keys);
+        for (char c : cut) Byte(static_cast<uint8_t>(c), lineInput, keys);
         Byte(b, lineInput, keys);
         return;
       }
@@ -284,14 +316,20 @@ void KeyDecoder::SequenceByte(uint8_t b, bool lineInput, std::string& keys) {
                                                                         : 0x07);
       for (std::size_t i = 1; i < seq_.size(); ++i)
         cp = (cp << 6) | (static_cast<uint8_t>(seq_[i]) & 0x3F);
-      const bool shortest = seq_.size() == 2 || (seq_.size() == 3 && cp >= 0x800) ||
-                            (seq_.size() == 4 && cp >= 0x10000 && cp <= 0x10FFFF);
+      const bool alt = alt_;
       StartOver();
-      if (!shortest || (cp >= 0xD800 && cp <= 0xDFFF)) return;
+      if (alt) return Emit(kUnknown, keys);  // Alt and a character: a key without one
+      // A C1 control sent in UTF-8 (C2 9B is CSI) is that control.
+      if (cp >= 0x80 && cp <= 0x9F) return Ground(static_cast<uint8_t>(cp), keys);
       if (auto byte = UnicodeToCp437(cp)) Emit(std::string(1, static_cast<char>(*byte)), keys);
       return;
     }
     case State::kEscape:
+      if (b == kEsc) {
+        // Escape pressed twice: the first is the Escape key.
+        Emit(std::string(1, static_cast<char>(kEsc)), keys);
+        return;
+      }
       seq_.push_back(static_cast<char>(b));
       // A key of the terminal description that is two bytes (vt52's ESC A
       // and ESC P) ends here.
@@ -303,11 +341,47 @@ void KeyDecoder::SequenceByte(uint8_t b, bool lineInput, std::string& keys) {
         state_ = State::kSs3;
       } else if (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') {
         state_ = State::kString;  // OSC, DCS, APC, PM, SOS: read to their end, then dropped
-      } else {
-        // The Escape key, then a key of its own (Alt and a letter, say).
+      } else if (b >= 0x20 && b <= 0x2F) {
+        state_ = State::kEscapeIntermediate;  // ESC ( B, ESC # 8: read to the final byte
+      } else if (b >= 0xC2 && b <= 0xF4) {
+        StartUtf8(b);
+        alt_ = true;
+      } else if (b >= 0x80) {
+        // No character follows: the Escape key, then the byte read afresh.
         StartOver();
         Emit(std::string(1, static_cast<char>(kEsc)), keys);
         Byte(b, lineInput, keys);
+      } else {
+        // Alt and a key: it has no character, so Alt-Q never quits.
+        StartOver();
+        Emit(kUnknown, keys);
+      }
+      return;
+    case State::kEscapeIntermediate:
+      if (b >= 0x20 && b <= 0x2F) {
+        append();
+      } else if (b >= 0x30 && b <= 0x7E) {
+        StartOver();
+        Emit(kUnknown, keys);
+      } else {
+        broken();
+      }
+      return;
+    case State::kMouse:
+      // An X10 mouse report: three bytes of 32 or more after ESC [ M; a
+      // terminal in UTF-8 mouse mode sends each as one character.
+      if (b < 0x20 || b == 0x7F) return broken();
+      if (utf8Need_ > 0 && (b & 0xC0) == 0x80) {
+        if (--utf8Need_ > 0) return;
+      } else if (b >= 0xC2 && b <= 0xF4) {
+        utf8Need_ = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+        return;
+      } else {
+        utf8Need_ = 0;
+      }
+      if (++mouseTaken_ == 3) {
+        StartOver();
+        Emit(kUnknown, keys);
       }
       return;
     case State::kCsi:
@@ -316,6 +390,10 @@ void KeyDecoder::SequenceByte(uint8_t b, bool lineInput, std::string& keys) {
       if (state_ == State::kCsi && b == '[' && seq_.size() == 2) {
         state_ = State::kCsiLinux;
         seq_.push_back(static_cast<char>(b));
+      } else if (state_ == State::kCsi && b == 'M' && seq_.size() == 2) {
+        state_ = State::kMouse;
+        mouseTaken_ = 0;
+        utf8Need_ = 0;
       } else if (b >= 0x40 && b <= 0x7E) {
         append();
         EndSequence(lineInput, keys);

@@ -47,24 +47,40 @@ class KeyDecoder {
   void EndPaste() { pasting_ = false; }
 
  private:
-  enum class State { kGround, kUtf8, kEscape, kCsi, kCsiLinux, kSs3, kString, kStringEscape };
+  enum class State {
+    kGround,
+    kUtf8,
+    kEscape,
+    kEscapeIntermediate,  // ESC and bytes 0x20-0x2F, until the final byte
+    kCsi,
+    kCsiLinux,
+    kSs3,
+    kMouse,  // ESC [ M and the report's three bytes
+    kString,
+    kStringEscape,
+  };
 
   void Byte(uint8_t b, bool lineInput, std::string& keys);
   void Ground(uint8_t b, std::string& keys);
   void SequenceByte(uint8_t b, bool lineInput, std::string& keys);
   void EndSequence(bool lineInput, std::string& keys);
+  void StartUtf8(uint8_t lead);
+  bool Continues(uint8_t b) const;
   void Emit(const std::string& chars, std::string& keys);
   void StartOver() {
     state_ = State::kGround;
     seq_.clear();
     overlong_ = false;
+    alt_ = false;
   }
 
   std::map<std::string, std::string, std::less<>> known_;
   State state_ = State::kGround;
   std::string seq_;  // the bytes of the sequence or character so far
   std::size_t utf8Need_ = 0;
+  int mouseTaken_ = 0;     // bytes of a mouse report read
   bool overlong_ = false;  // too long to keep: a key no one knows
+  bool alt_ = false;       // the character begun came after ESC: Alt and it
   bool pasting_ = false;
   bool pasteDropped_ = false;  // the rest of this paste goes nowhere
 };

@@ -4,17 +4,20 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "platform/ProgramExit.h"
+#include "platform/WaitUnit.h"
 #include "platform/real/Clock.h"
 #include "platform/real/FatalSignals.h"
 #include "platform/real/Signals.h"
 #include "platform/real/StderrCapture.h"
 #include "platform/real/Terminal.h"
+#include "platform/sound/outputs/BufferFrames.h"
 #include "platform/sound/outputs/SoundOutput.h"
 
 namespace varlo {
@@ -64,7 +67,7 @@ struct RealPlatform::Impl {
   int64_t Suspend() {
     const int64_t start = MonotonicNowNs();
     if (sound && hz != 0) {
-      sound->SetTone(0, clock.Now());
+      sound->SetLiveTone(0, clock.Now());
       // A stopped process feeds its sound device nothing more: let the
       // silence reach it first.
       SleepUntil(MonotonicNowNs() + kSilenceOutNs);
@@ -72,7 +75,7 @@ struct RealPlatform::Impl {
     terminal.Suspend();
     signals::StopHere();
     terminal.Resume();
-    if (sound && hz != 0) sound->SetTone(hz, clock.Now());
+    if (sound && hz != 0) sound->SetLiveTone(hz, clock.Now());
     // An ending signal that came while stopped is acted on now.
     if (int sig = signals::Ending()) EndedBy(sig);
     return MonotonicNowNs() - start;
@@ -109,13 +112,65 @@ struct RealPlatform::Impl {
     }
   }
 
+  // Sleeps until the sound device has played up to clock time `timeNs` (on
+  // an output without a clock of its own: until the monotonic clock is
+  // there), or a signal came; false when a signal came.
+  bool AwaitPlayed(int64_t timeNs) {
+    if (!sound) return Sleep(timeNs);
+    for (;;) {
+      const int64_t left = sound->UntilPlayedNs(timeNs, MonotonicNowNs());
+      if (left <= 0) return true;
+      pollfd fds[2] = {{signals::WakeFd(), POLLIN, 0}, {sound->WakeFd(), POLLIN, 0}};
+      timespec ts{static_cast<time_t>(left / 1'000'000'000),
+                  static_cast<long>(left % 1'000'000'000)};
+      const int n = ppoll(fds, 2, &ts, nullptr);
+      if (n > 0 && fds[1].revents != 0) sound->DrainWake();
+      if (n > 0 && fds[0].revents != 0) {
+        signals::DrainWake();
+        return false;
+      }
+      if (n < 0 && errno == EINTR) return false;
+    }
+  }
+
   // Sleeps until the end of a wait, its deadline less the sound output's
   // lead, so that the change it ends is made before the device needs it.
   void SleepTo(int64_t deadline) {
-    while (!Sleep(deadline - (sound ? sound->LeadNs() : 0))) {
-      deadline += TakeSignals();   // a stop makes the wait under way longer
-      terminal.Present(*console);  // a resize is shown at once, even mid-note
+    while (!AwaitPlayed(deadline - (sound ? sound->LeadNs() : 0))) {
+      deadline += TakeSignals();  // a stop makes the wait under way longer
+      Show();                     // a resize is shown at once, even mid-note
     }
+  }
+
+  void Show() {
+    if (terminal.Present(*console) && sound) sound->FramePresented(MonotonicNowNs());
+  }
+
+  // The frame of a note is shown when the device plays the change at
+  // `timeNs`; while a device starts, at once.
+  void ShowAt(int64_t timeNs) {
+    if (sound && sound->Running(MonotonicNowNs())) {
+      while (!AwaitPlayed(timeNs)) TakeSignals();
+    }
+    Show();
+  }
+
+  // The program is about to wait for a key: the next tone is live, however
+  // soon the key comes, and whatever the device has queued plays out before
+  // the screen moves on, so that a key never cuts it.
+  void EndChain() {
+    if (clock.Live()) return;
+    const int64_t last = clock.ScheduleTime();
+    clock.EndChain();
+    if (!sound) return;
+    sound->MadeUntil(SoundOutput::kAllMade);
+    ShowAt(last);
+  }
+
+  // The next wait ends at `deadline`: every change before it is made.
+  int64_t Scheduled(int64_t deadline) {
+    if (sound) sound->MadeUntil(deadline);
+    return deadline;
   }
 
   void SetTone(int toneHz) {
@@ -135,8 +190,13 @@ struct RealPlatform::Impl {
   // `timeoutMs` (-1: no limit). False when the time ran out.
   bool AwaitInput(int timeoutMs) {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals::WakeFd(), POLLIN, 0}};
-    int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs);
-    if (n <= 0) return n < 0;  // EINTR: a signal to look at
+    const int pasteLeft = terminal.PasteQuietLeftMs();
+    const bool pasteFirst = pasteLeft >= 0 && (timeoutMs < 0 || pasteLeft < timeoutMs);
+    const int64_t start = MonotonicNowNs();
+    int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, pasteFirst ? pasteLeft : timeoutMs);
+    if (n >= 0 && (fds[0].revents & POLLIN) == 0) terminal.WaitedQuietly(MonotonicNowNs() - start);
+    if (n == 0) return pasteFirst;  // a lost paste end is looked at by the caller's next read
+    if (n < 0) return true;         // EINTR: a signal to look at
     // The flags are looked at after every poll, so the pipe only needs
     // emptying once it has woken one.
     if (fds[1].revents != 0) signals::DrainWake();
@@ -163,12 +223,15 @@ RealPlatform::RealPlatform() : impl_(std::make_unique<Impl>()) {
     std::exit(1);
   }
   impl_->capture.Start();
+  for (const std::string& w :
+       {WaitUnitWarning(std::getenv("VARLO_WAIT_UNIT_US")), BufferFramesWarning()})
+    if (!w.empty()) impl_->notes += "varlo: " + w + "\n";
   std::string warning;
   impl_->sound = OpenSoundOutput(Env("VARLO_AUDIO"), impl_->clock.Now(), warning);
   if (!warning.empty()) impl_->notes += warning + "\n";
   constexpr std::string_view kNoSound = "varlo: no sound: ";
   if (std::string_view(warning).starts_with(kNoSound)) {
-    impl_->noSound = warning.substr(kNoSound.size());
+    impl_->noSound = warning.substr(kNoSound.size(), warning.find('\n') - kNoSound.size());
   }
   impl_->terminal.SetTitle(WindowTitle("", impl_->noSound));
 }
@@ -198,7 +261,10 @@ void RealPlatform::Shutdown() {
 bool RealPlatform::KeyWaiting() {
   Impl& m = *impl_;
   m.TakeSignals();
-  m.terminal.Present(console);
+  // A loop that polls is waiting for a key; a single look between two notes
+  // of a song is not.
+  if (m.keys.empty() && m.idle) m.EndChain();
+  m.Show();
   if (m.keys.empty()) {
     // Only a loop that does nothing but poll sleeps, and it wakes on a key;
     // a single look between two notes of a song costs no time. Every look
@@ -216,7 +282,9 @@ uint8_t RealPlatform::ReadKeyChar() {
   m.idle = false;
   for (;;) {
     m.TakeSignals();
-    m.terminal.Present(console);
+    m.ReadKeys();
+    if (m.keys.empty()) m.EndChain();
+    m.Show();
     m.ReadKeys();
     if (!m.keys.empty()) break;
     m.AwaitIdle();
@@ -239,8 +307,13 @@ void RealPlatform::Wait(uint16_t n) {
   m.idle = false;
   m.TakeSignals();
   // The deadline is set before drawing, so the frame's time is part of the wait.
-  const int64_t deadline = m.clock.StartWait(n);
-  m.terminal.Present(console);
+  const int64_t from = m.clock.ScheduleTime();
+  const bool chained = !m.clock.Live();
+  const int64_t deadline = m.Scheduled(m.clock.StartWait(n));
+  if (chained)
+    m.ShowAt(from);
+  else
+    m.Show();
   m.SleepTo(deadline);
 }
 
@@ -249,8 +322,13 @@ void RealPlatform::WaitRepeated(int times, uint16_t n) {
   Impl& m = *impl_;
   m.idle = false;
   m.TakeSignals();
-  const int64_t deadline = m.clock.StartWaits(times, n);
-  m.terminal.Present(console);
+  const int64_t from = m.clock.ScheduleTime();
+  const bool chained = !m.clock.Live();
+  const int64_t deadline = m.Scheduled(m.clock.StartWaits(times, n));
+  if (chained)
+    m.ShowAt(from);
+  else
+    m.Show();
   m.SleepTo(deadline);
 }
 
@@ -258,13 +336,14 @@ void RealPlatform::HoldMessage(int ms) {
   Impl& m = *impl_;
   m.idle = false;
   m.TakeSignals();
-  m.terminal.Present(console);
   // Real time, not Wait units: the message must stay readable at any tempo.
-  // The schedule of waits is not anchored here, so the next wait starts anew.
+  // The schedule of waits ends here, so the next wait starts anew.
+  m.EndChain();
+  m.Show();
   int64_t deadline = MonotonicNowNs() + int64_t{ms} * 1'000'000;
   while (!m.Sleep(deadline)) {
     deadline += m.TakeSignals();
-    m.terminal.Present(console);
+    m.Show();
   }
 }
 

@@ -7,11 +7,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/Cp437.h"
 #include "platform/LastWords.h"
@@ -23,13 +26,20 @@ namespace varlo {
 
 namespace {
 
-constexpr int kEscDelayMs = 25;
-constexpr int kSequenceDelayMs = 200;
+// How long the rest of an escape sequence may take to come: a lone ESC is
+// the Escape key once this has passed; ESC and a byte within it are one key.
+constexpr int kEscapeDelayMs = 100;
 constexpr std::size_t kMaxReadBytes = 1 << 16;  // then the caller gets a turn
+// A paste whose end marker was lost ends after this long of waiting for input
+// with nothing coming; time spent busy elsewhere does not count.
 constexpr int64_t kPasteQuietNs = 1'000'000'000;
 constexpr char kPasteOn[] = "\x1b[?2004h";
 constexpr char kPasteOff[] = "\x1b[?2004l";
 constexpr int kWhite = 15, kBlue = 1;
+// The longest side of a window curses is given; past it the window gets a
+// notice, as one too small does (curses counts in 16 bits and holds every
+// cell three times).
+constexpr int kMaxSide = 1000;
 
 // Text-mode colour numbers run blue, green, cyan, red where curses runs red,
 // green, yellow, blue.
@@ -120,6 +130,33 @@ void SetProgramModes() {
   def_prog_mode();  // what curses sets again after Ctrl-Z
 }
 
+// curses on the terminal of stdin and stdout, started at a size it can hold:
+// a larger window is told by Layout, which shows the notice.
+screen* StartCurses() {
+  winsize ws{};
+  const bool tooLarge =
+      ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && (ws.ws_row > kMaxSide || ws.ws_col > kMaxSide);
+  if (!tooLarge) return newterm(nullptr, stdout, stdin);
+  // LINES and COLUMNS override the window's size while curses starts.
+  const std::string heldRows = std::to_string(std::min<int>(ws.ws_row, kMaxSide));
+  const std::string heldCols = std::to_string(std::min<int>(ws.ws_col, kMaxSide));
+  const char* oldLines = std::getenv("LINES");
+  const char* oldCols = std::getenv("COLUMNS");
+  const std::string keptLines = oldLines ? oldLines : "", keptCols = oldCols ? oldCols : "";
+  setenv("LINES", heldRows.c_str(), 1);
+  setenv("COLUMNS", heldCols.c_str(), 1);
+  screen* s = newterm(nullptr, stdout, stdin);
+  if (oldLines)
+    setenv("LINES", keptLines.c_str(), 1);
+  else
+    unsetenv("LINES");
+  if (oldCols)
+    setenv("COLUMNS", keptCols.c_str(), 1);
+  else
+    unsetenv("COLUMNS");
+  return s;
+}
+
 }  // namespace
 
 int FirstRowShown(const Console& console, int lines, bool lineInput) {
@@ -151,8 +188,20 @@ bool Terminal::Open(std::string& error) {
   if (!CanPlaceCursor(error)) return false;
   UseUtf8Locale();
   const bool haveShellModes = tcgetattr(STDIN_FILENO, &gShellModes) == 0;
-  screen_ = newterm(nullptr, stdout, stdin);
+  // The way back is in place before the first change to the terminal, so a
+  // crash in the middle of the set-up gives it back too.
+  WithTerminalDescription([&] {
+    const char* off = Cap("BD");
+    pasteOff_ = off != nullptr ? off : kPasteOff;
+    const char* on = Cap("BE");
+    pasteOn_ = on != nullptr ? on : kPasteOn;
+    PrepareRestore(pasteOff_, haveShellModes);
+  });
+  AddLastWord(RestoreNow);
+  screen_ = StartCurses();
   if (screen_ == nullptr) {
+    RemoveLastWord(RestoreNow);
+    gRestoreArmed = 0;
     const char* term = std::getenv("TERM");
     error = "varlo: cannot drive this terminal (TERM=" + std::string(term ? term : "") + ").";
     return false;
@@ -185,18 +234,7 @@ bool Terminal::Open(std::string& error) {
   // hand on, byte by byte, every sequence its terminal description lacks.
   decoder_ = KeyDecoder{};
   decoder_.AddTerminfoKeys(Cap);
-  pasteOn_ = pasteOff_ = "";
-  if (const char* on = Cap("BE")) {
-    pasteOn_ = on;
-    const char* off = Cap("BD");
-    pasteOff_ = off != nullptr ? off : kPasteOff;
-  } else if (xterm_) {
-    pasteOn_ = kPasteOn;
-    pasteOff_ = kPasteOff;
-  }
   SendModes(true);
-  PrepareRestore(pasteOff_, haveShellModes);
-  AddLastWord(RestoreNow);
   return true;
 }
 
@@ -275,17 +313,25 @@ Terminal::Style Terminal::StyleFor(int fg, int bg) {
 void Terminal::Layout() {
   relayout_ = false;
   winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
-      (ws.ws_row != LINES || ws.ws_col != COLS)) {
-    resizeterm(ws.ws_row, ws.ws_col);
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    realLines_ = ws.ws_row;
+    realCols_ = ws.ws_col;
+    // curses is never asked to hold more than it can: a window past the
+    // largest side gets the notice, drawn in a corner of that size.
+    const int heldRows = std::min(realLines_, kMaxSide), heldCols = std::min(realCols_, kMaxSide);
+    if (heldRows != LINES || heldCols != COLS) resizeterm(heldRows, heldCols);
+  } else {
+    realLines_ = LINES;
+    realCols_ = COLS;
   }
-  if (LINES == lines_ && COLS == cols_) return;
+  if (LINES == lines_ && COLS == cols_ && TooLarge() == tooLarge_) return;
   lines_ = LINES;
   cols_ = COLS;
+  tooLarge_ = TooLarge();
   // 24 rows are enough: row 25 is blank in nearly every state, and the
   // window moves down a row when it is not.
   rowsShown_ = LINES >= Console::kRows ? Console::kRows : Console::kRows - 1;
-  fits_ = COLS >= Console::kCols && LINES >= rowsShown_;
+  fits_ = !tooLarge_ && COLS >= Console::kCols && LINES >= rowsShown_;
   top_ = fits_ ? (LINES - rowsShown_) / 2 : 0;
   left_ = fits_ ? (COLS - Console::kCols) / 2 : 0;
   erase();
@@ -306,13 +352,22 @@ void Terminal::DrawRow(int row, const Row& cells) {
   mvadd_wchnstr(top_ + row, left_, out, Console::kCols);
 }
 
+bool Terminal::TooLarge() const {
+  return realLines_ > kMaxSide || realCols_ > kMaxSide;
+}
+
 void Terminal::DrawNotice() {
-  char text[96];
-  std::snprintf(text, sizeof text, "Varlo needs a terminal of at least %dx%d; this one is %dx%d.",
-                Console::kCols, Console::kRows - 1, COLS, LINES);
+  char text[128];
+  if (tooLarge_) {
+    std::snprintf(text, sizeof text, "Varlo needs a terminal of at most %dx%d; this one is %dx%d.",
+                  kMaxSide, kMaxSide, realCols_, realLines_);
+  } else {
+    std::snprintf(text, sizeof text, "Varlo needs a terminal of at least %dx%d; this one is %dx%d.",
+                  Console::kCols, Console::kRows - 1, COLS, LINES);
+  }
   int len = static_cast<int>(std::strlen(text));
   int col = COLS > len ? (COLS - len) / 2 : 0;
-  mvaddnstr(LINES / 2, col, text, COLS * LINES);
+  mvaddnstr(LINES / 2, col, text, COLS);
 }
 
 bool Terminal::CursorShows(const Console& console, int first) const {
@@ -340,14 +395,14 @@ void Terminal::SendTitle() {
   SendControl("\x1b]2;" + title_ + "\x07");
 }
 
-void Terminal::Present(const Console& console) {
-  if (screen_ == nullptr) return;
+bool Terminal::Present(const Console& console) {
+  if (screen_ == nullptr) return false;
   if (relayout_) Layout();
   int first = FirstRowShown(console, lines_, lineInput_);
   if (!redrawAll_ && console.Version() == version_ && first == firstShown_ &&
       CursorShows(console, first) == cursorShown_) {
     SendTitle();
-    return;
+    return false;
   }
   if (fits_) {
     for (int r = 0; r < rowsShown_; ++r) {
@@ -367,6 +422,19 @@ void Terminal::Present(const Console& console) {
   wnoutrefresh(stdscr);
   doupdate();
   SendTitle();
+  return true;
+}
+
+int Terminal::PasteQuietLeftMs() const {
+  if (!decoder_.Pasting()) return -1;
+  return static_cast<int>((kPasteQuietNs - pasteQuietNs_ + 999'999) / 1'000'000);
+}
+
+void Terminal::WaitedQuietly(int64_t ns) {
+  if (!decoder_.Pasting()) return;
+  pasteQuietNs_ += ns;
+  // The end marker was lost: the paste must not swallow the keys for ever.
+  if (pasteQuietNs_ >= kPasteQuietNs) decoder_.EndPaste();
 }
 
 bool Terminal::ReadKeys(std::string& keys) {
@@ -376,9 +444,7 @@ bool Terminal::ReadKeys(std::string& keys) {
     const KeyDecoder::Pending waiting = decoder_.Waiting();
     // A sequence arrives in one piece; only a lone ESC (the Escape key) or a
     // sequence cut by a slow line is worth a short wait.
-    const int timeoutMs = waiting == KeyDecoder::Pending::kNothing  ? 0
-                          : waiting == KeyDecoder::Pending::kEscape ? kEscDelayMs
-                                                                    : kSequenceDelayMs;
+    const int timeoutMs = waiting == KeyDecoder::Pending::kNothing ? 0 : kEscapeDelayMs;
     pollfd p{STDIN_FILENO, POLLIN, 0};
     int n = poll(&p, 1, taken >= kMaxReadBytes ? 0 : timeoutMs);
     if (n < 0 && errno == EINTR) continue;  // the caller looks at the signal afterwards
@@ -391,10 +457,7 @@ bool Terminal::ReadKeys(std::string& keys) {
     ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got <= 0) return false;
-    const int64_t now = MonotonicNowNs();
-    // A paste whose end marker was lost must not swallow the keys for ever.
-    if (decoder_.Pasting() && now - lastInputNs_ > kPasteQuietNs) decoder_.EndPaste();
-    lastInputNs_ = now;
+    pasteQuietNs_ = 0;
     decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(got)), lineInput_, keys);
     taken += static_cast<std::size_t>(got);
   }

@@ -40,8 +40,8 @@ class Terminal {
   void Close();
 
   // Shows `console` if it changed since the last frame or the terminal was
-  // resized since.
-  void Present(const Console& console);
+  // resized since; true when a frame was drawn.
+  bool Present(const Console& console);
   // The terminal may have a new size (SIGWINCH): the next frame reads it.
   void Resized() { relayout_ = true; }
 
@@ -52,12 +52,17 @@ class Terminal {
   // one; the title found at Open is given back at Close.
   void SetTitle(std::string_view title) { title_ = title; }
 
-  // Appends the key characters of every key curses has ready, without
-  // waiting. False when Ctrl-C was typed (the keys after it are left).
   // Appends the key characters of every key the terminal has sent, waiting
   // only for the rest of an escape sequence begun. False when the terminal
   // is gone.
   bool ReadKeys(std::string& keys);
+
+  // A paste whose end marker is lost ends only after time spent waiting for
+  // input with nothing coming: how long a wait for input may still last
+  // before WaitedQuietly must be told (-1: no paste, no limit), and a wait
+  // for input that ended with nothing read.
+  int PasteQuietLeftMs() const;
+  void WaitedQuietly(int64_t ns);
 
   // Ctrl-Z: gives the terminal back as it was found, until Resume.
   void Suspend();
@@ -83,7 +88,7 @@ class Terminal {
 
   screen* screen_ = nullptr;
   KeyDecoder decoder_;
-  int64_t lastInputNs_ = 0;
+  int64_t pasteQuietNs_ = 0;  // waited for input with no byte of the paste
   bool suspended_ = false;
   std::string pasteOn_, pasteOff_;  // empty where the terminal has no bracketed paste
   bool relayout_ = true;
@@ -91,8 +96,11 @@ class Terminal {
   bool redrawAll_ = true;
   bool lineInput_ = false;
   bool cursorShown_ = false;
-  bool xterm_ = false;        // the title may be set
-  int lines_ = 0, cols_ = 0;  // the size the frame was laid out for
+  bool xterm_ = false;  // the title may be set
+  bool TooLarge() const;
+  int lines_ = 0, cols_ = 0;          // the size the frame was laid out for
+  int realLines_ = 0, realCols_ = 0;  // the window's own size
+  bool tooLarge_ = false;
   int top_ = 0, left_ = 0;
   int rowsShown_ = Console::kRows;
   int firstShown_ = 1;  // the console row on the window's first row

@@ -33,6 +33,14 @@ bool CanPlaceCursor(std::string& error) {
   return can;
 }
 
+void WithTerminalDescription(const std::function<void()>& use) {
+  int status = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) return;
+  use();
+  del_curterm(cur_term);
+  cur_term = nullptr;
+}
+
 bool XtermCompatible() {
   if (cur_term != nullptr && (tigetflag("XT") > 0 || HasString("BE"))) return true;
   return NamesXtermCompatible(TermName());

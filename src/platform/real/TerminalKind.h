@@ -1,8 +1,9 @@
 // What kind of terminal Varlo runs on, from its terminal description and its
 // name: whether the screen can be drawn at all, and whether xterm's own
-// controls (window title, bracketed paste) may be sent.
+// controls (the window title) may be sent.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ namespace varlo {
 // the terminal description without writing to the terminal; call it before
 // curses starts.
 bool CanPlaceCursor(std::string& error);
+
+// Runs `use` with the terminal description of TERM loaded (tigetstr works),
+// without touching the terminal; not at all when there is none.
+void WithTerminalDescription(const std::function<void()>& use);
 
 // True when xterm's controls may be sent: the running terminal description
 // says so (the XT flag or a bracketed-paste capability), or TERM names a

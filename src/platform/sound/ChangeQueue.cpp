@@ -8,8 +8,6 @@ bool ChangeQueue::Push(const ToneChange& change) {
   const size_t tail = tail_.load(std::memory_order_relaxed);
   if (tail - head_.load(std::memory_order_acquire) == kCapacity) return false;
   ring_[tail % kCapacity] = change;
-  // Counted first: the consumer never takes a live change it has not heard of.
-  if (change.live) livePushed_.fetch_add(1, std::memory_order_release);
   tail_.store(tail + 1, std::memory_order_release);
   return true;
 }
@@ -21,7 +19,6 @@ const ToneChange* ChangeQueue::Front() const {
 }
 
 void ChangeQueue::Pop() {
-  if (ring_[head_.load(std::memory_order_relaxed) % kCapacity].live) ++liveTaken_;
   head_.store(head_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
@@ -39,9 +36,10 @@ void RenderQueued(Voice& voice, ChangeQueue& queue, int64_t position, int64_t& o
     voice.synth.SetTone(c.hz);
   };
   while (const ToneChange* change = queue.Front()) {
+    // A live change waits behind the changes queued before it, which keep
+    // their samples: a key never cuts a note.
     if (change->live) offset = position + done - change->sample;
-    const int64_t at =
-        queue.LiveWaiting() ? done : std::max(change->sample + offset - position, done);
+    const int64_t at = std::max(change->sample + offset - position, done);
     if (at >= size) break;
     if (landed != nullptr) landed(context, *change, at);
     if (auto stop = voice.rule.TakeDue(position + at)) sound(*stop);

@@ -18,8 +18,8 @@ struct ToneChange {
   int64_t sample;  // on the program clock: SampleAt(time - start)
   int hz;
   // Made by a key with nothing scheduled behind it: it lands on the first
-  // sample rendered after it arrives, and the changes after it are placed
-  // from there.
+  // sample rendered once the changes before it have landed, and the changes
+  // after it are placed from there.
   bool live = false;
 };
 
@@ -30,17 +30,12 @@ class ChangeQueue {
   // Consumer side: the oldest change, or nullptr when there is none.
   const ToneChange* Front() const;
   void Pop();
-  // Consumer side: a live change is queued behind the front; everything
-  // before it is late and lands at once.
-  bool LiveWaiting() const { return livePushed_.load(std::memory_order_acquire) != liveTaken_; }
 
  private:
   static constexpr size_t kCapacity = 4096;
   std::array<ToneChange, kCapacity> ring_{};
   alignas(64) std::atomic<size_t> head_{0};  // next to read, owned by the consumer
   alignas(64) std::atomic<size_t> tail_{0};  // next to write, owned by the producer
-  std::atomic<uint64_t> livePushed_{0};      // written by the producer
-  uint64_t liveTaken_ = 0;                   // the consumer's
 };
 
 // The synthesiser with the shortest-tone rule in front of it, the rule's
@@ -57,9 +52,9 @@ using Landed = void (*)(void* context, const ToneChange& change, int64_t frame);
 // Renders the next out.size() samples of `voice`, the first of which is
 // output sample `position`. A queued change lands on output sample
 // change.sample + `offset`, or on the first sample rendered if that has gone;
-// a live change lands on the first sample rendered and sets `offset` so that
-// the changes after it keep their distances to it. `landed` (if given) hears
-// of every change taken from the queue.
+// a live change lands on the first sample rendered after the changes before
+// it and sets `offset` so that the changes after it keep their distances to it. `landed` (if given)
+// hears of every change taken from the queue.
 void RenderQueued(Voice& voice, ChangeQueue& queue, int64_t position, int64_t& offset,
                   std::span<float> out, Landed landed = nullptr, void* context = nullptr);
 

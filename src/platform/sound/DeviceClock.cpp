@@ -1,26 +1,152 @@
 #include "platform/sound/DeviceClock.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+
+#include "platform/sound/Synth.h"
 
 namespace varlo {
 
-int64_t DeviceClock::Adjust(int64_t now, int64_t position, int64_t /*size*/,
-                            std::optional<int64_t> firstQueued, bool silent) {
+DeviceClock::DeviceClock(int64_t startNs, bool paced)
+    : startNs_(startNs), paced_(paced), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+DeviceClock::~DeviceClock() {
+  if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+int64_t DeviceClock::Sample(int64_t ns) const {
+  return SampleAt(ns - startNs_);
+}
+
+void DeviceClock::Restart(int64_t nowNs) {
+  started_ = false;
+  holdSinceNs_ = -1;
+  openedNs_.store(nowNs, std::memory_order_relaxed);
+  lastBufferNs_.store(-1, std::memory_order_relaxed);
+  rendered_.store(kNothing, std::memory_order_release);
+}
+
+void DeviceClock::Begin(int64_t nowNs, int64_t position, std::optional<int64_t> firstQueued,
+                        bool silent) {
+  const int64_t now = Sample(nowNs);
   if (!started_) {
-    // Changes made before the device started are kept, not squashed.
+    // Changes made before the stream started are kept, from its first sample.
     offset_ = position - std::min(now, firstQueued.value_or(now));
     started_ = true;
+    const int64_t waitedNs = nowNs - openedNs_.load(std::memory_order_relaxed);
+    if (waitedNs >= kNoticedNs) {
+      ++lateStarts_;
+      worstStartNs_ = std::max(worstStartNs_, waitedNs);
+    }
+  } else if (!paced_) {
+    const int64_t gapNs = nowNs - lastBufferNs_.load(std::memory_order_relaxed);
+    if (gapNs >= kNoticedNs) {
+      ++stalls_;
+      stalledNs_ += gapNs;
+    }
+    // Nothing sounds, nothing waits and nothing is held back: the device may
+    // be set to our clock again, so that the next wait starts from now.
+    if (silent && madeUntil_.load(std::memory_order_acquire) == kAllMade) offset_ = position - now;
   }
-  // Where the clock stands against the render position: 0 or more while
-  // the device keeps its pace with ours.
-  const int64_t lead = position - (now + offset_);
-  if (paced_) return lead > 0 ? position - offset_ : now;
-  if (lead > slack_) {
-    offset_ = position - now;  // the device runs ahead of our clock
-  } else if (lead < -maxLag_ && silent) {
-    offset_ = position - now;  // it runs behind: this silence is shortened
+  lastBufferNs_.store(nowNs, std::memory_order_release);
+}
+
+int64_t DeviceClock::PacedWakeNs(int64_t nowNs, int64_t position, int64_t size) {
+  if (!paced_) return nowNs;
+  const int64_t from = position - offset_;
+  const int64_t dueNs = startNs_ + NsAt(from);
+  if (dueNs > nowNs) return dueNs;
+  // A program woken late (a busy machine) has yet to make the change this
+  // buffer holds: wait for it rather than play past its sample.
+  const int64_t made = madeUntil_.load(std::memory_order_acquire);
+  if (made >= from + size || made == heldFor_) {
+    holdSinceNs_ = -1;
+    return nowNs;
   }
-  return now;
+  if (holdSinceNs_ < 0) holdSinceNs_ = nowNs;
+  if (nowNs - holdSinceNs_ >= kHoldBoundNs) {
+    heldFor_ = made;  // the program is doing something else: not held again for it
+    holdSinceNs_ = -1;
+    return nowNs;
+  }
+  return nowNs + 500'000;
+}
+
+void DeviceClock::Rendered(int64_t end) {
+  const int64_t rendered = end - offset_;
+  rendered_.store(rendered, std::memory_order_release);
+  int64_t target = target_.load(std::memory_order_acquire);
+  if (target != kNone && rendered >= target &&
+      target_.compare_exchange_strong(target, kNone, std::memory_order_acq_rel)) {
+    const uint64_t one = 1;
+    if (wakeFd_ >= 0 && write(wakeFd_, &one, sizeof one) < 0) {
+      // Full or closed: the program asks again when its poll times out.
+    }
+  }
+}
+
+int64_t DeviceClock::UntilPlayedNs(int64_t timeNs, int64_t nowNs) {
+  const int64_t target = Sample(timeNs);
+  int64_t rendered = rendered_.load(std::memory_order_acquire);
+  if (rendered >= target) return 0;
+  const int64_t lastNs = lastBufferNs_.load(std::memory_order_acquire);
+  const int64_t sinceNs = lastNs < 0 ? openedNs_.load(std::memory_order_relaxed) : lastNs;
+  if (nowNs - sinceNs >= kBoundNs) {
+    // Not started, or stalled, for too long: go on at the device's pace from
+    // where it stopped, by our clock.
+    outwaited_ = true;
+    if (lastNs < 0) return timeNs - nowNs;
+    return lastNs + NsAt(target - rendered) - nowNs;
+  }
+  target_.store(target, std::memory_order_release);
+  // The device may have passed it while the target was set.
+  rendered = rendered_.load(std::memory_order_acquire);
+  if (rendered >= target) return 0;
+  return sinceNs + kBoundNs - nowNs;
+}
+
+void DeviceClock::DrainWake() {
+  uint64_t count = 0;
+  if (wakeFd_ >= 0 && read(wakeFd_, &count, sizeof count) < 0) {
+    // Nothing to drain.
+  }
+}
+
+bool DeviceClock::Started(int64_t nowNs) const {
+  const int64_t lastNs = lastBufferNs_.load(std::memory_order_acquire);
+  return lastNs >= 0 && nowNs - lastNs < kBoundNs;
+}
+
+void DeviceClock::MadeUntil(int64_t timeNs) {
+  madeUntil_.store(timeNs == kAllMade ? kAllMade : Sample(timeNs), std::memory_order_release);
+}
+
+std::string DeviceClock::Report() const {
+  if (lateStarts_ == 0 && stalls_ == 0 && !outwaited_) return {};
+  std::string text = "varlo: the sound device";
+  char part[120];
+  if (lateStarts_ > 0) {
+    std::snprintf(part, sizeof part, " started late %lld time%s (at worst %.2f s)",
+                  static_cast<long long>(lateStarts_), lateStarts_ == 1 ? "" : "s",
+                  static_cast<double>(worstStartNs_) / 1e9);
+    text += part;
+  }
+  if (stalls_ > 0) {
+    std::snprintf(part, sizeof part, "%s stalled %lld time%s (%.2f s in all)",
+                  lateStarts_ > 0 ? " and" : "", static_cast<long long>(stalls_),
+                  stalls_ == 1 ? "" : "s", static_cast<double>(stalledNs_) / 1e9);
+    text += part;
+  }
+  if (outwaited_) {
+    text += lateStarts_ + stalls_ > 0 ? "; " : " ";
+    text += "kept the song waiting past 2 s, after which it went on without it (late, not cut)";
+  } else {
+    text += "; the song waited for it";
+  }
+  return text;
 }
 
 }  // namespace varlo

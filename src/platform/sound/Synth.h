@@ -19,9 +19,11 @@ int64_t NsAt(int64_t sample);
 
 class Synth {
  public:
-  static constexpr int kRampSamples = 48;         // 1 ms start and stop
-  static constexpr int kMaxHz = kSampleRate / 4;  // half a period must span 2 samples
-  static constexpr float kLevel = 0.25f;          // -12 dBFS
+  static constexpr int kRampSamples = 48;  // 1 ms start and stop
+  // A half period must span more than one sample: every note of the pitch
+  // rule (up to 20 kHz) sounds.
+  static constexpr int kMaxHz = kSampleRate / 2;
+  static constexpr float kLevel = 0.25f;  // -12 dBFS
 
   // From the next sample on: `hz` sounds, or silence for 0, a negative value
   // or a frequency of kMaxHz or more. A sounding tone keeps its phase and

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "platform/real/Clock.h"
 
 namespace varlo {
@@ -28,7 +30,14 @@ TEST(WaitUnit, ParsedFromTheEnvironmentText) {
   };
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(ParseWaitUnitUs(c.text), c.us) << (c.text ? c.text : "(unset)");
+    // A value set but not taken is said; unset or taken, nothing.
+    const bool taken = c.text == nullptr || *c.text == '\0' || c.us != kDefaultWaitUnitUs ||
+                       std::string_view(c.text) == "33.333";
+    EXPECT_EQ(WaitUnitWarning(c.text).empty(), taken) << (c.text ? c.text : "(unset)");
   }
+  EXPECT_EQ(WaitUnitWarning("a\x1b[2J"),
+            "VARLO_WAIT_UNIT_US \"a?[2J\" is not a number of microseconds above 0 and up to 1e9; "
+            "33.333 is used");
 }
 
 // A clock whose time the test sets; a wait "returns" when the test moves the
@@ -55,15 +64,27 @@ TEST(WaitClock, ConsecutiveWaitsChainTheirDeadlines) {
   EXPECT_EQ(clock.StartWait(50), first + 50 * kMs);
 }
 
-TEST(WaitClock, AnOldDeadlineNoLongerAnchors) {
-  FakeTime t;
-  WaitClock clock = t.Clock(1000);
-  int64_t d = clock.StartWait(10);
-  t.now = d + WaitClock::kChainWindowNs;
-  EXPECT_EQ(clock.ScheduleTime(), d) << "at the edge of the window";
-  t.now = d + WaitClock::kChainWindowNs + 1;
-  EXPECT_EQ(clock.ScheduleTime(), t.now);
-  EXPECT_EQ(clock.StartWait(10), t.now + 10 * kMs);
+// A wait for a key ends the chain however soon the key comes: the tone it
+// starts is live and dated when the key came. Without one the chain holds,
+// however late the program is (a device that stalled keeps it waiting).
+TEST(WaitClock, AWaitForAKeyEndsTheChain) {
+  const struct {
+    int64_t afterNs;
+    bool keyWait;
+  } cases[] = {
+      {20 * kMs, true}, {0, true}, {5000 * kMs, true}, {20 * kMs, false}, {5000 * kMs, false}};
+  for (const auto& c : cases) {
+    FakeTime t;
+    WaitClock clock = t.Clock(1000);
+    clock.Anchor();
+    const int64_t d = clock.StartWait(100);
+    t.now = d + c.afterNs;
+    if (c.keyWait) clock.EndChain();
+    EXPECT_EQ(clock.Live(), c.keyWait) << c.afterNs;
+    EXPECT_EQ(clock.Anchor(), c.keyWait ? t.now : d) << c.afterNs;
+    EXPECT_FALSE(clock.Live()) << "the change anchors what follows";
+    EXPECT_EQ(clock.StartWait(10), (c.keyWait ? t.now : d) + 10 * kMs);
+  }
 }
 
 TEST(WaitClock, TheFirstWaitStartsNow) {
@@ -78,7 +99,8 @@ TEST(WaitClock, TheFirstWaitStartsNow) {
 TEST(WaitClock, ATonesSwitchAnchorsTheWaitAfterIt) {
   FakeTime t;
   WaitClock clock = t.Clock(1000);
-  t.now = clock.StartWait(10) + WaitClock::kChainWindowNs + 5 * kMs;  // idle at the key loop
+  t.now = clock.StartWait(10) + 35 * kMs;
+  clock.EndChain();  // idle at the key loop
   int64_t on = clock.Anchor();
   EXPECT_EQ(on, t.now);
   t.now += 2 * kMs;  // drawing, and the sound output catching up
@@ -123,7 +145,7 @@ TEST(WaitClock, RepeatedWaitsEndWhereTheWaitsOneByOneWould) {
   EXPECT_GT(huge.StartWaits(32767, 65535), t.now);
 }
 
-// A tone switched with no recent deadline has nothing scheduled behind it.
+// A tone switched with no deadline to belong to has nothing scheduled behind it.
 TEST(WaitClock, LiveWhenNothingIsScheduled) {
   FakeTime t;
   WaitClock clock = t.Clock(1000);
@@ -133,7 +155,9 @@ TEST(WaitClock, LiveWhenNothingIsScheduled) {
   const int64_t d = clock.StartWait(10);
   t.now = d - 5 * kMs;  // woken early, a lead before the deadline
   EXPECT_FALSE(clock.Live());
-  t.now = d + WaitClock::kChainWindowNs + 1;
+  t.now = d + 1000 * kMs;
+  EXPECT_FALSE(clock.Live());
+  clock.EndChain();
   EXPECT_TRUE(clock.Live());
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/Cp437.h"
 #include "platform/real/KeyDecoder.h"
 
@@ -94,6 +97,27 @@ TEST(KeyDecoder, KnownKeys) {
   CHECK_CASES(cases);
 }
 
+// An arrow with Shift, Alt, Ctrl or Meta (modifiers 2 to 8, in xterm's form
+// and in the SS3 form some terminals send, and rxvt's lower-case finals) is a
+// key of its own, never the plain arrow: none of them moves the cursor.
+TEST(KeyDecoder, ModifiedArrowsAreNoArrows) {
+  std::vector<Case> cases;
+  for (char arrow : std::string("ABCD")) {
+    for (int m = 2; m <= 8; ++m) {
+      const std::string mod = std::to_string(m);
+      cases.push_back({"CSI 1;m", "\x1b[1;" + mod + arrow, kUnknown});
+      cases.push_back({"SS3 m", "\x1bO" + mod + arrow, kUnknown});
+    }
+    const char lower = static_cast<char>(arrow + 32);
+    cases.push_back({"rxvt Shift", std::string("\x1b[") + lower, kUnknown});
+    cases.push_back({"rxvt Ctrl", std::string("\x1bO") + lower, kUnknown});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Printable(c.bytes));
+    EXPECT_EQ(Printable(Decode(c.bytes)), Printable(c.keys)) << c.what;
+  }
+}
+
 // Whatever the terminal sends that is no key of the program's is taken
 // whole: one key without a character, or nothing at all for a string.
 TEST(KeyDecoder, UnknownSequencesRunNothing) {
@@ -159,7 +183,6 @@ TEST(KeyDecoder, TypedCharacters) {
       {"Ctrl-S", "\x13", "\x13"},
       {"NUL is a key of its own", "\0"s, "\0\x83"s},
       {"lone Escape", "\x1b", "\x1b"},
-      {"Escape then a letter (Alt-z)", "\x1bz", "\x1bz"},
       {"Escape twice", "\x1b\x1b", "\x1b\x1b"},
       {"e acute", "\xc3\xa9", "\x82"},
       {"C cedilla", "\xc3\x87", "\x80"},
@@ -182,9 +205,10 @@ TEST(KeyDecoder, TypedCharacters) {
 }
 
 // Every character a UTF-8 terminal can send gives at most one byte, and only
-// the byte whose glyph it is.
+// the byte whose glyph it is. (U+0080 to U+009F are the C1 controls, which
+// start sequences.)
 TEST(KeyDecoder, EveryTypedCharacterIsItsGlyphOrNothing) {
-  for (char32_t ch = 0x80; ch <= 0x10FFFF; ++ch) {
+  for (char32_t ch = 0xA0; ch <= 0x10FFFF; ++ch) {
     if (ch >= 0xD800 && ch <= 0xDFFF) continue;
     std::string utf8;
     if (ch < 0x800) {
@@ -232,6 +256,90 @@ TEST(KeyDecoder, SequencesNeverGiveCommandCharacters) {
       }
     }
   }
+}
+
+// ESC and the byte after it, sent together, are one key: a sequence, an
+// escape with intermediates (a charset or test sequence), or Alt and a key,
+// which has no character. Only a lone ESC is the Escape key.
+TEST(KeyDecoder, EscapeAndTheByteAfterItAreOneKey) {
+  const Case cases[] = {
+      {"Alt-q", "\x1bq", kUnknown},
+      {"Alt-Q", "\x1bQ", kUnknown},
+      {"Alt-minus", "\x1b-", kUnknown},
+      {"Alt-Enter", "\x1b\r", kUnknown},
+      {"Alt-Backspace", "\x1b\x7f", kUnknown},
+      {"Alt and e acute", "\x1b\xc3\xa9", kUnknown},
+      {"Alt and a cut character, then a letter", "\x1b\xc3q", kUnknown + "q"},
+      {"designate G0 (ESC ( B)", "\x1b(B", kUnknown},
+      {"designate G1 (ESC ) 0)", "\x1b)0", kUnknown},
+      {"screen alignment test (ESC # 8)", "\x1b#8", kUnknown},
+      {"two intermediates", "\x1b$(Bq", kUnknown + "q"},
+      {"an escape with intermediates cut by a control", "\x1b(\rq", kUnknown + "\rq"},
+      {"cut short by a quiet terminal", "\x1b#", kUnknown},
+      {"Escape twice", "\x1b\x1b", "\x1b\x1b"},
+      {"Escape, then Alt-q", "\x1b\x1bq", "\x1b" + kUnknown},
+      {"Escape, then an 8-bit CSI",
+       "\x1b\x9b"
+       "A",
+       "\x1b\0H"s},
+  };
+  CHECK_CASES(cases);
+  CHECK_CASES(cases, true);  // at a prompt too: Alt-q types nothing
+}
+
+// Mouse reports in every form are read whole and do nothing: the X10 form's
+// three bytes would be keys (column 49 is "Q", column 13 "-").
+TEST(KeyDecoder, MouseReportsRunNothing) {
+  const std::string start = "\x1b[200~", end = "\x1b[201~";
+  const Case cases[] = {
+      {"X10 click at column 49", "\x1b[M Q!", kUnknown},
+      {"X10 click at column 13", "\x1b[M -!q", kUnknown + "q"},
+      {"X10 beyond column 95", "\x1b[M \xa0\xff", kUnknown},
+      {"UTF-8 mouse mode beyond column 95", "\x1b[M \xc2\xa0\xe0\xa0\x80q", kUnknown + "q"},
+      {"urxvt form", "\x1b[32;81;33M", kUnknown},
+      {"SGR form", "\x1b[<0;49;1M", kUnknown},
+      {"ESC [ M alone", "\x1b[M", kUnknown},
+      {"ESC [ M cut by a control", "\x1b[M \rq", kUnknown + "\rq"},
+      {"two reports", "\x1b[M Q!\x1b[M#Q!", kUnknown + kUnknown},
+  };
+  CHECK_CASES(cases);
+  CHECK_CASES(cases, true);
+  const Case inAPaste[] = {
+      {"a report inside a paste", start + "1\x1b[M Q!2" + end, "12"},
+  };
+  CHECK_CASES(inAPaste, true);
+}
+
+// A C1 control is an introducer however it comes: as its 8-bit byte, as
+// UTF-8 (C2 9B), or after a UTF-8 character that breaks off.
+TEST(KeyDecoder, EightBitIntroducersInUtf8) {
+  const Case cases[] = {
+      {"CSI in UTF-8",
+       "\xc2\x9b"
+       "2~",
+       "\0\xD2"s},
+      {"OSC in UTF-8",
+       "\xc2\x9d"
+       "0;Q\x07q",
+       "q"},
+      {"a lead byte, then an 8-bit CSI",
+       "\xe0\x9b"
+       "I",
+       kUnknown},
+      {"a cut character holding an 8-bit CSI",
+       "\xe2\x9b"
+       "2~",
+       "\0\xD2"s},
+      {"a cut character holding an 8-bit OSC",
+       "\xf0\x9d"
+       "0;-\x07",
+       ""},
+      {"a surrogate's lead, then an 8-bit OSC",
+       "\xed\x9d"
+       "0;-\x07",
+       ""},
+  };
+  CHECK_CASES(cases);
 }
 
 TEST(KeyDecoder, KeyStringsOfTheTerminalDescription) {

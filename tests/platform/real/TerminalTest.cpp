@@ -151,6 +151,21 @@ Console BlueScreen() {
   return c;
 }
 
+// A child on a fresh pseudo-terminal with the terminal open on it and a blue
+// screen model; `body` draws and syncs, and the terminal is closed after it.
+// The exit status is 2 when the terminal cannot be opened, else 0.
+PtyChild TerminalChild(int cols, int rows, const std::function<void(Terminal&, Console&)>& body) {
+  return PtyChild(cols, rows, [&body] {
+    Terminal t;
+    std::string error;
+    if (!t.Open(error)) return 2;
+    Console c = BlueScreen();
+    body(t, c);
+    t.Close();
+    return 0;
+  });
+}
+
 TEST(Terminal, XtermCompatibleTerminals) {
   for (const char* term : {"xterm", "xterm-256color", "screen", "screen.xterm-256color",
                            "tmux-256color", "rxvt-unicode-256color", "alacritty", "xterm-kitty",
@@ -162,11 +177,7 @@ TEST(Terminal, XtermCompatibleTerminals) {
 }
 
 TEST(Terminal, SendsOnlyWhatChanged) {
-  PtyChild child(80, 25, [] {
-    Terminal t;
-    std::string error;
-    if (!t.Open(error)) return 2;
-    Console c = BlueScreen();
+  PtyChild child = TerminalChild(80, 25, [](Terminal& t, Console& c) {
     for (int row = 1; row <= 24; ++row) {
       c.Write("_____________________ the same text on every row _____________________");
       c.WriteLn();
@@ -183,8 +194,6 @@ TEST(Terminal, SendsOnlyWhatChanged) {
     c.WriteChar('X');  // the model changed, the screen did not
     t.Present(c);
     Sync();
-    t.Close();
-    return 0;
   });
   ASSERT_TRUE(child.Started());
   std::string first = child.NextStep();
@@ -200,11 +209,7 @@ TEST(Terminal, SendsOnlyWhatChanged) {
 
 // Control bytes in the model are glyphs on the terminal, never controls.
 TEST(Terminal, ControlBytesAreShownAsGlyphs) {
-  PtyChild child(80, 25, [] {
-    Terminal t;
-    std::string error;
-    if (!t.Open(error)) return 2;
-    Console c = BlueScreen();
+  PtyChild child = TerminalChild(80, 25, [](Terminal& t, Console& c) {
     t.Present(c);
     Sync();
     c.GotoCell(1, 5);
@@ -214,8 +219,6 @@ TEST(Terminal, ControlBytesAreShownAsGlyphs) {
     c.WriteChar(0xFF);
     t.Present(c);
     Sync();
-    t.Close();
-    return 0;
   });
   ASSERT_TRUE(child.Started());
   child.NextStep();
@@ -256,6 +259,50 @@ TEST(Terminal, ASmallTerminalShowsANoticeUntilResized) {
   ws.ws_col = 80;
   ws.ws_row = 25;
   ASSERT_EQ(ioctl(child.Master(), TIOCSWINSZ, &ws), 0);
+  EXPECT_NE(child.NextStep().find("the stave"), std::string::npos);
+  child.Rest();
+  EXPECT_EQ(child.ExitStatus(), 0);
+}
+
+// A window larger than curses can hold, at the start or after a resize, gets
+// a notice as one too small does, and the screen again once it is smaller.
+TEST(Terminal, AHugeTerminalShowsANoticeUntilResized) {
+  auto resize = [](int master, int cols, int rows) {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    return ioctl(master, TIOCSWINSZ, &ws);
+  };
+  PtyChild child(40000, 30, [] {
+    signals::Install();
+    Terminal t;
+    std::string error;
+    if (!t.Open(error)) return 2;
+    Console c = BlueScreen();
+    c.Write("the stave");
+    for (int frame = 0; frame < 4; ++frame) {
+      t.Present(c);
+      Sync();
+      pollfd p{signals::WakeFd(), POLLIN, 0};
+      while (frame < 3 && !signals::TakeResize()) {
+        if (poll(&p, 1, 5000) == 0) return 3;
+        signals::DrainWake();
+      }
+      t.Resized();
+    }
+    t.Close();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  std::string frame = child.NextStep();
+  EXPECT_NE(frame.find("at most 1000x1000; this one is 40000x30."), std::string::npos) << frame;
+  EXPECT_EQ(frame.find("the stave"), std::string::npos);
+  ASSERT_EQ(resize(child.Master(), 100, 30), 0);
+  EXPECT_NE(child.NextStep().find("the stave"), std::string::npos);
+  ASSERT_EQ(resize(child.Master(), 100, 32768), 0);
+  frame = child.NextStep();
+  EXPECT_NE(frame.find("this one is 100x32768."), std::string::npos) << frame;
+  ASSERT_EQ(resize(child.Master(), 90, 26), 0);
   EXPECT_NE(child.NextStep().find("the stave"), std::string::npos);
   child.Rest();
   EXPECT_EQ(child.ExitStatus(), 0);
@@ -310,11 +357,7 @@ TEST(Terminal, WindowTitle) {
 // On 24 rows a prompt on row 25 moves the window down a row and back; each
 // move sends what changed, not a cleared screen.
 TEST(Terminal, TwentyFourRowsFollowRowTwentyFive) {
-  PtyChild child(80, 24, [] {
-    Terminal t;
-    std::string error;
-    if (!t.Open(error)) return 2;
-    Console c = BlueScreen();
+  PtyChild child = TerminalChild(80, 24, [](Terminal& t, Console& c) {
     c.Write("row one");
     c.GotoCell(1, 24);
     c.Write("row twenty-four");
@@ -328,8 +371,6 @@ TEST(Terminal, TwentyFourRowsFollowRowTwentyFive) {
     c.Write("                      ");
     t.Present(c);
     Sync();
-    t.Close();
-    return 0;
   });
   ASSERT_TRUE(child.Started());
   std::string top = child.NextStep();
@@ -351,11 +392,7 @@ TEST(Terminal, TwentyFourRowsFollowRowTwentyFive) {
 
 // The cursor shows where a typed line goes, and only while one is typed.
 TEST(Terminal, CursorWhileALineIsTyped) {
-  PtyChild child(80, 25, [] {
-    Terminal t;
-    std::string error;
-    if (!t.Open(error)) return 2;
-    Console c = BlueScreen();
+  PtyChild child = TerminalChild(80, 25, [](Terminal& t, Console& c) {
     t.Present(c);
     Sync();
     c.GotoCell(25, 25);
@@ -370,8 +407,6 @@ TEST(Terminal, CursorWhileALineIsTyped) {
     t.SetLineInput(false);
     t.Present(c);
     Sync();
-    t.Close();
-    return 0;
   });
   ASSERT_TRUE(child.Started());
   std::string hidden = child.NextStep();
@@ -390,19 +425,13 @@ TEST(Terminal, CursorWhileALineIsTyped) {
 // On an xterm the old title is pushed at the start, the title set once per
 // change, and the old title popped at the end.
 TEST(Terminal, TitleOnAnXterm) {
-  PtyChild child(80, 25, [] {
-    Terminal t;
-    std::string error;
-    if (!t.Open(error)) return 2;
-    Console c = BlueScreen();
+  PtyChild child = TerminalChild(80, 25, [](Terminal& t, Console& c) {
     t.SetTitle("Varlo: tune.vlo");
     t.Present(c);
     Sync();
     c.Write("x");
     t.Present(c);
     Sync();
-    t.Close();
-    return 0;
   });
   ASSERT_TRUE(child.Started());
   std::string first = child.NextStep();
@@ -421,7 +450,7 @@ TEST(RealPlatform, KeysFromTheTerminal) {
   using std::string_literals::operator""s;
   const std::string want =
       "\0H\0K\0\xD3\0\xBB"
-      "a\x82\r\b\x1Bz\xDB"s;
+      "a\x82\r\b\0\xFF\xDB"s;
   PtyChild child(80, 25, [&want] {
     RealPlatform p;
     Sync();
@@ -434,11 +463,75 @@ TEST(RealPlatform, KeysFromTheTerminal) {
   ASSERT_TRUE(child.Started());
   child.NextStep();
   // Up, Left, Delete, F1 as xterm sends them; é; € (not in code page 437);
-  // Enter; Backspace; Escape then z; a full block.
+  // Enter; Backspace; Alt-z (no character); a full block.
   child.Type(
       "\x1bOA\x1bOD\x1b[3~\x1bOP"
       "a\xc3\xa9\xe2\x82\xac\r\x7f\x1bz\xe2\x96\x88");
   EXPECT_EQ(child.Reported(), want);
+  child.Rest();
+  EXPECT_EQ(child.ExitStatus(), 0);
+}
+
+// ESC and what follows it within the escape delay are one key, even when a
+// slow line splits them; ESC alone is the Escape key once the delay is over.
+TEST(RealPlatform, EscapeSplitByASlowLine) {
+  using std::string_literals::operator""s;
+  const std::string want =
+      "\0K\0\xFF\x1b"
+      "D\0\xFF"s;
+  PtyChild child(80, 25, [&want] {
+    RealPlatform p;
+    Sync();
+    std::string got;
+    while (got.size() < want.size()) got.push_back(static_cast<char>(p.ReadKeyChar()));
+    PtyChild::Report(got);
+    p.Shutdown();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  child.NextStep();
+  auto split = [&child](const char* first, const char* rest, int gapMs) {
+    child.Type(first);
+    usleep(static_cast<useconds_t>(gapMs) * 1000);
+    child.Type(rest);
+  };
+  split("\x1b", "[D", 30);     // Left, not Escape and "D" (delete the note)
+  split("\x1b", "q", 30);      // Alt-q, not Escape and "q" (quit)
+  split("\x1b", "D", 400);     // Escape, then a "D" typed later
+  split("\x1b[M", " Q!", 30);  // a mouse report, not a "Q"
+  EXPECT_EQ(child.Reported(), want);
+  child.Rest();
+  EXPECT_EQ(child.ExitStatus(), 0);
+}
+
+// A paste whose end marker is late because the program was busy (a held
+// message, a long note) is still a paste; one whose end marker never comes
+// ends after a second of waiting for keys with nothing coming.
+TEST(RealPlatform, APasteEndsOnlyAfterAQuietWait) {
+  PtyChild child(80, 25, [] {
+    RealPlatform p;
+    Sync();
+    p.HoldMessage(200);
+    p.KeyWaiting();  // the start of the paste is read
+    Sync();
+    p.HoldMessage(1500);  // the rest comes meanwhile
+    std::string got(1, static_cast<char>(p.ReadKeyChar()));
+    Sync();
+    got.push_back(static_cast<char>(p.ReadKeyChar()));
+    PtyChild::Report(got);
+    p.Shutdown();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  child.NextStep();
+  child.Type("\x1b[200~ab");
+  child.NextStep();
+  child.Type("Q-I\x1b[201~x");
+  child.NextStep();
+  child.Type("\x1b[200~lost end: ");
+  usleep(1'300'000);
+  child.Type("y");
+  EXPECT_EQ(child.Reported(), "xy");
   child.Rest();
   EXPECT_EQ(child.ExitStatus(), 0);
 }
@@ -552,6 +645,36 @@ TEST(RealPlatform, TheLastWordsGiveTheTerminalBack) {
   EXPECT_EQ(after.c_lflag & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
   child.Rest();
   EXPECT_EQ(child.ExitStatus(), 0);
+}
+
+// A crash at any moment of the start, the terminal's set-up included, gives
+// the terminal back: its line discipline, and the shell's screen if the
+// program's was switched on. VARLO_EARLY_SIGNAL_RUNS sets how many starts.
+TEST(RealPlatform, ACrashWhileStartingGivesTheTerminalBack) {
+  const char* runsEnv = std::getenv("VARLO_EARLY_SIGNAL_RUNS");
+  const int runs = runsEnv != nullptr ? std::atoi(runsEnv) : 40;
+  for (int run = 0; run < runs; ++run) {
+    SCOPED_TRACE(run);
+    PtyChild child(80, 25, [] {
+      RealPlatform p;
+      Sync();
+      p.ReadKeyChar();
+      return 0;
+    });
+    ASSERT_TRUE(child.Started());
+    usleep(static_cast<useconds_t>((run * 137) % 6000));  // spread over the set-up
+    kill(child.Pid(), run % 2 == 0 ? SIGSEGV : SIGABRT);
+    std::string all = child.Rest();
+    const int status = child.ExitStatus();
+    EXPECT_TRUE(status == 1000 + SIGSEGV || status == 1000 + SIGABRT) << status;
+    termios after{};
+    ASSERT_EQ(tcgetattr(child.Master(), &after), 0);
+    EXPECT_EQ(after.c_lflag & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
+    const std::size_t on = all.rfind("\x1b[?1049h");
+    if (on != std::string::npos) {
+      EXPECT_NE(all.find("\x1b[?1049l", on), std::string::npos) << "screen not given back";
+    }
+  }
 }
 
 // While Varlo runs: characters one by one, no echo, the signal keys live and

@@ -128,6 +128,8 @@ TEST(PcspkrOutputTest, AReaderThatGoesAwayEndsTheSoundNotTheProgram) {
 }
 
 TEST(PcspkrOutputTest, WhatCannotBeOpenedSaysWhyAndWhatToDo) {
+  const std::string kRecordInstead =
+      "\nvarlo: VARLO_AUDIO=wav:FILE records the sound in a WAV file instead";
   test::TempFolder dir;
   const std::string missing = (dir / "no-speaker").string();
   const std::string lonely = (dir / "lonely").string();
@@ -139,16 +141,21 @@ TEST(PcspkrOutputTest, WhatCannotBeOpenedSaysWhyAndWhatToDo) {
   };
   for (const Case& c : std::vector<Case>{
            {"pcspkr:" + missing,
-            "varlo: no sound: cannot open " + missing +
+            "varlo: no sound: pcspkr: cannot open " + missing +
                 ": No such file or directory; is the speaker's driver loaded? (sudo modprobe "
-                "pcspkr)"},
-           {"pcspkr:" + lonely, "varlo: no sound: cannot open " + lonely +
-                                    ": No such device or address (no program reads the FIFO)"},
-           {"pcspkr:" + file, "varlo: no sound: " + file + " is not a device"},
-           {"pcspkr:/dev/null", "varlo: no sound: /dev/null is not an input device"},
+                "pcspkr)" +
+                kRecordInstead},
+           {"pcspkr:" + lonely, "varlo: no sound: pcspkr: cannot open " + lonely +
+                                    ": No such device or address (no program reads the FIFO)" +
+                                    kRecordInstead},
+           {"pcspkr:" + file,
+            "varlo: no sound: pcspkr: " + file + " is not a device" + kRecordInstead},
+           {"pcspkr:/dev/null",
+            "varlo: no sound: pcspkr: /dev/null is not an input device" + kRecordInstead},
            {"pcspkr:",
             "varlo: no sound: VARLO_AUDIO \"pcspkr:\" is not pulse, sdl, wav:PATH, "
-            "pcspkr[:DEVICE] or none"},
+            "pcspkr[:DEVICE] or none" +
+                kRecordInstead},
        }) {
     std::string warning;
     auto out = OpenSoundOutput(c.spec, 0, warning);
@@ -164,16 +171,17 @@ TEST(PcspkrOutputTest, TheDefaultDeviceIsTheSpeakerDriversNode) {
   if (std::filesystem::exists(kPcspkrDevice)) GTEST_SKIP() << "this machine has a speaker";
   std::string warning;
   auto out = OpenSoundOutput("pcspkr", 0, warning);
-  EXPECT_EQ(warning, "varlo: no sound: cannot open " + std::string(kPcspkrDevice) +
+  EXPECT_EQ(warning, "varlo: no sound: pcspkr: cannot open " + std::string(kPcspkrDevice) +
                          ": No such file or directory; is the speaker's driver loaded? (sudo "
-                         "modprobe pcspkr)");
+                         "modprobe pcspkr)\nvarlo: VARLO_AUDIO=wav:FILE records the sound in a WAV "
+                         "file instead");
 }
 
 TEST(PcspkrOutputTest, TheConsoleNeedsAVirtualConsole) {
   std::string warning;
   auto out = OpenSoundOutput("pcspkr:console", 0, warning);
   if (warning.empty()) GTEST_SKIP() << "running on a virtual console";
-  EXPECT_TRUE(warning.starts_with("varlo: no sound: pcspkr:console: ")) << warning;
+  EXPECT_TRUE(warning.starts_with("varlo: no sound: pcspkr: ")) << warning;
 }
 
 TEST(PcspkrOutputTest, TheConsoleTimerDivisorIsRounded) {

@@ -57,8 +57,7 @@ class PulseOutputTest : public ::testing::Test {
 TEST_F(PulseOutputTest, WithoutAServerTheDefaultIsSdl) {
   std::string warning;
   auto pulse = OpenSoundOutput("pulse", MonotonicNowNs(), warning);
-  EXPECT_TRUE(warning.starts_with("varlo: no sound: no PulseAudio server: ")) << warning;
-  EXPECT_EQ(warning.find('\n'), std::string::npos);
+  EXPECT_TRUE(warning.starts_with("varlo: no sound: pulse: no PulseAudio server (")) << warning;
   pulse->Close(MonotonicNowNs());
 
   warning.clear();
@@ -85,7 +84,8 @@ TEST_F(PulseOutputTest, AServerThatNeverAnswersIsGivenUp) {
   EXPECT_EQ(warning, "");
   warning.clear();
   out = OpenSoundOutput("pulse", MonotonicNowNs(), warning);
-  EXPECT_EQ(warning, "varlo: no sound: the PulseAudio server did not answer");
+  EXPECT_TRUE(warning.starts_with("varlo: no sound: pulse: the PulseAudio server did not answer\n"))
+      << warning;
 }
 
 }  // namespace

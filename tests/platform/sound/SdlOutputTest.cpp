@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/sound/ChangeQueue.h"
-#include "platform/sound/DeviceClock.h"
 #include "platform/sound/Synth.h"
 #include "platform/sound/outputs/SoundOutput.h"
 #include "support/TempFolder.h"
@@ -86,15 +85,19 @@ TEST_F(SdlOutputTest, TheDevicePlaysTheSynthesisersSamplesPlacedByClockTime) {
 TEST_F(SdlOutputTest, NoDeviceMeansSilenceAndAWarning) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   std::string warning;
-  auto out = OpenSoundOutput("", NowNs(), warning);
-  EXPECT_TRUE(warning.starts_with("varlo: no sound: ")) << warning;
+  auto out = OpenSoundOutput("sdl", NowNs(), warning);
+  EXPECT_TRUE(warning.starts_with("varlo: no sound: sdl: the sound system did not start (SDL: "))
+      << warning;
+  EXPECT_TRUE(
+      warning.ends_with(")\nvarlo: VARLO_AUDIO=wav:FILE records the sound in a WAV file instead"))
+      << warning;
   out->SetTone(440, NowNs());
   out->Close(NowNs());
 }
 
-// A silent device is closed when the idle program asks, and the next tone
-// opens it again; a file (the disk driver) is never closed, whose reopening
-// would start it anew.
+// A silent device is closed 2 s after the end of the last tone, when the
+// idle program asks, and the next tone opens it again; a file (the disk driver) is never closed,
+// whose reopening would start it anew.
 TEST_F(SdlOutputTest, ASilentDeviceClosesAndTheNextToneReopensIt) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   const int64_t start = NowNs();
@@ -102,21 +105,28 @@ TEST_F(SdlOutputTest, ASilentDeviceClosesAndTheNextToneReopensIt) {
   auto out = OpenSoundOutput("sdl", start, warning);
   if (!warning.empty()) GTEST_SKIP() << warning;
   out->SetLiveTone(440, NowNs());
-  out->SetTone(0, NowNs() + 5 * kMs);
-  const int64_t due = out->IdleDueNs();
-  EXPECT_GE(due, start + 2000 * kMs);
-  out->Idle(NowNs());  // not silent for 2 s yet: stays open
-  EXPECT_GE(out->IdleDueNs(), 0);
-  // Asked as if 3 s had passed, until the audio thread has rendered the stop
-  // and its ramp.
-  for (int i = 0; i < 500 && out->IdleDueNs() >= 0; ++i) {
+  const int64_t stop = NowNs() + 5 * kMs;
+  out->SetTone(0, stop);
+  // Once the audio thread has rendered the stop, the close is due 2 s after
+  // it, and the first look at that time closes the device.
+  int64_t due = -1;
+  for (int i = 0; i < 500 && (due = out->IdleDueNs()) < stop + 1000 * kMs; ++i) {
     struct timespec pause = {0, 10'000'000};
     nanosleep(&pause, nullptr);
-    out->Idle(NowNs() + 3000 * kMs);
   }
-  EXPECT_EQ(out->IdleDueNs(), -1) << "closed: nothing left to wake for";
+  EXPECT_GE(due - stop, 1990 * kMs);
+  EXPECT_LE(due - stop, 2150 * kMs);
+  out->Idle(due - kMs);
+  EXPECT_EQ(out->IdleDueNs(), due) << "not silent for 2 s yet: stays open";
+  out->Idle(due);
+  EXPECT_EQ(out->IdleDueNs(), -1) << "closed on time: nothing left to wake for";
   out->SetLiveTone(262, NowNs());
-  EXPECT_GE(out->IdleDueNs(), 0) << "open again";
+  bool running = false;
+  for (int i = 0; i < 500 && !(running = out->Running(NowNs())); ++i) {
+    struct timespec pause = {0, 10'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  EXPECT_TRUE(running) << "open again";
   out->Close(NowNs());
 
   setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -125,64 +135,6 @@ TEST_F(SdlOutputTest, ASilentDeviceClosesAndTheNextToneReopensIt) {
   file->SetTone(0, NowNs());
   EXPECT_EQ(file->IdleDueNs(), -1);
   file->Close(NowNs());
-}
-
-// The device's clock against ours, one callback of 500 samples at a time.
-// "Ahead" is how far the render position is past where our clock maps: a
-// change made now (its time at least a buffer ahead, the program's waits
-// ending early) must not fall into the buffer being rendered, so ahead stays
-// within the slack (100 samples here).
-TEST(DeviceClockTest, FollowsADeviceThatDriftsWithoutSquashingChanges) {
-  constexpr int64_t kSize = 500, kSlack = 100, kMaxLag = 4800;
-  auto ahead = [](const DeviceClock& c, int64_t now, int64_t position) {
-    return position - (now + c.offset());
-  };
-  {
-    DeviceClock c(kSlack, kMaxLag, false);
-    EXPECT_EQ(c.Adjust(300, 0, kSize, std::nullopt, true), 300);
-    EXPECT_EQ(ahead(c, 300, 0), 0);
-    // In step with our clock: nothing moves.
-    for (int64_t k = 1; k < 100; ++k)
-      c.Adjust(300 + k * kSize, k * kSize, kSize, std::nullopt, true);
-    EXPECT_EQ(c.offset(), -300);
-  }
-  {
-    DeviceClock c(kSlack, kMaxLag, false);
-    c.Adjust(300, 0, kSize, 100, false);  // a change made before the device started
-    EXPECT_EQ(100 + c.offset(), 0);       // lands on the first sample, not squashed
-  }
-  {
-    // A device 1% fast: the render position runs ahead until the offset
-    // moves, during a tone too.
-    DeviceClock c(kSlack, kMaxLag, false);
-    int64_t now = 0, position = 0, most = 0;
-    for (int k = 0; k < 2000; ++k, position += kSize, now += kSize * 99 / 100) {
-      c.Adjust(now, position, kSize, std::nullopt, false);
-      most = std::max(most, ahead(c, now, position));
-    }
-    EXPECT_LE(most, kSlack);
-    EXPECT_GT(c.offset(), 9000);
-  }
-  {
-    // A device 1% slow: the lag grows while something sounds, and is dropped
-    // in the next silence.
-    DeviceClock c(kSlack, kMaxLag, false);
-    int64_t now = 0, position = 0;
-    for (int k = 0; k < 2000; ++k, position += kSize, now += kSize * 101 / 100) {
-      c.Adjust(now, position, kSize, std::nullopt, false);
-    }
-    EXPECT_LT(ahead(c, now, position), -kMaxLag);
-    c.Adjust(now, position, kSize, std::nullopt, true);
-    EXPECT_EQ(ahead(c, now, position), 0);
-  }
-  {
-    // A file waits for our clock and never drops a lag.
-    DeviceClock c(kSlack, kMaxLag, true);
-    EXPECT_EQ(c.Adjust(300, 0, kSize, std::nullopt, true), 300);
-    EXPECT_EQ(c.Adjust(310, kSize, kSize, std::nullopt, true), 300 + kSize);
-    EXPECT_EQ(c.Adjust(50'000, 2 * kSize, kSize, std::nullopt, true), 50'000);
-    EXPECT_EQ(c.offset(), -300);
-  }
 }
 
 }  // namespace

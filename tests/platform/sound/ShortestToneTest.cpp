@@ -67,6 +67,8 @@ TEST(ShortestToneTest, HeldUntilSaysWhenTheHeldStopFallsDue) {
   EXPECT_FALSE(rule.HeldUntil());
 }
 
+// The units are written out rather than taken from the code's constants, so
+// that the expectations stand on their own.
 TEST(ShortestToneTest, TwoMillisecondsInEachUnit) {
   EXPECT_EQ(ShortestToneIn(1e9 / 48000), 96);  // samples at 48 kHz
   EXPECT_EQ(ShortestToneIn(33'333), 60);       // the default Wait unit

@@ -58,8 +58,19 @@ TEST(SynthTest, SquareHasTheFrequencyTheLevelAndNoDc) {
   }
 }
 
+// Every frequency below half the sample rate sounds, at its own pitch; the
+// highest note of the pitch rule (20 kHz) included.
 TEST(SynthTest, WhatItCannotRepresentIsSilent) {
-  for (int hz : {0, -1, -32768, Synth::kMaxHz, 20000, 24000, 32767}) {
+  for (int hz : {12000, 16000, 20000, 23000}) {
+    Synth synth;
+    synth.SetTone(hz);
+    const auto out = Render(synth, 4800);
+    const auto at = Crossings(out);
+    ASSERT_GT(at.size(), 2u) << hz;
+    const double halfPeriods = at.size() - 1;
+    EXPECT_NEAR(halfPeriods / (at.back() - at.front()), 2.0 * hz / kSampleRate, 0.01) << hz;
+  }
+  for (int hz : {0, -1, -32768, Synth::kMaxHz, 24000, 32767}) {
     Synth synth;
     synth.SetTone(hz);
     const auto out = Render(synth, 4800);
@@ -115,7 +126,7 @@ TEST(SynthTest, RetuneWaitsForTheNextEdgeAndKeepsThePhase) {
 TEST(SynthTest, QueuedChangesLandOnTheirSampleWhateverTheChunkSize) {
   const std::vector<ToneChange> changes = {{300, 440},    {5100, 0},    {5400, 523}, {7000, 587},
                                            {7010, 0},     {7011, 1760}, {9000, 0},   {9020, 0},
-                                           {9500, 20000}, {9600, 58},   {14000, 0}};
+                                           {9500, 30000}, {9600, 58},   {14000, 0}};
   constexpr size_t kTotal = 16000;
   auto renderInChunks = [&](size_t chunk) {
     ChangeQueue queue;

@@ -109,25 +109,36 @@ TEST(WavOutputTest, ATimeBeforeTheLastChangeTakesEffectAtOnce) {
   EXPECT_EQ(Samples(dir.Get("out.wav")), Expected({{0, 440}, {960, 0}, {960, 262}, {1440, 0}}, n));
 }
 
+// Which outputs were tried and why each failed; where no file was tried, a
+// second line says how to record instead.
 TEST(WavOutputTest, WhatCannotBeOpenedIsSilentWithAWarning) {
+  const std::string kRecordInstead =
+      "\nvarlo: VARLO_AUDIO=wav:FILE records the sound in a WAV file instead";
   test::TempFolder dir;
   struct Case {
     std::string spec, warning;
   };
   const std::string missing = (dir / "no" / "out.wav").string();
-  for (
-      const Case& c : std::vector<Case>{
-          {"wav:" + missing,
-           "varlo: no sound: cannot write " + missing + ": No such file or directory"},
-          {"wav:" + dir.path(), "varlo: no sound: cannot write " + dir.path() + ": Is a directory"},
-          {"wav:",
-           "varlo: no sound: VARLO_AUDIO \"wav:\" is not pulse, sdl, wav:PATH, pcspkr[:DEVICE] or "
-           "none"},
-          {"beep\x1b[2J",
-           "varlo: no sound: VARLO_AUDIO \"beep?[2J\" is not pulse, sdl, wav:PATH, pcspkr[:DEVICE] "
-           "or "
-           "none"},
-          {"none", ""}}) {
+  for (const Case& c : std::vector<Case>{
+           {"wav:" + missing,
+            "varlo: no sound: wav: cannot write " + missing + ": No such file or directory"},
+           {"wav:" + dir.path(),
+            "varlo: no sound: wav: cannot write " + dir.path() + ": Is a directory"},
+           {"wav:",
+            "varlo: no sound: VARLO_AUDIO \"wav:\" is not pulse, sdl, wav:PATH, pcspkr[:DEVICE] or "
+            "none" +
+                kRecordInstead},
+           {"beep\x1b[2J",
+            "varlo: no sound: VARLO_AUDIO \"beep?[2J\" is not pulse, sdl, wav:PATH, "
+            "pcspkr[:DEVICE] or "
+            "none" +
+                kRecordInstead},
+           {"pcspkr:" + missing + ",wav:" + dir.path(),
+            "varlo: no sound: pcspkr: cannot open " + missing +
+                ": No such file or directory; is the speaker's driver loaded? (sudo modprobe "
+                "pcspkr); wav: cannot write " +
+                dir.path() + ": Is a directory"},
+           {"none", ""}}) {
     std::string warning;
     auto out = OpenSoundOutput(c.spec, kStart, warning);
     EXPECT_EQ(warning, c.warning);

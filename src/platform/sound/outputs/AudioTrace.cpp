@@ -12,6 +12,7 @@ AudioTrace::AudioTrace() {
   made.reserve(kCapacity);
   took.reserve(kCapacity);
   opened.reserve(kCapacity);
+  presented.reserve(kCapacity);
 }
 
 void AudioTrace::Write(int frames, int64_t leadNs) const {
@@ -23,11 +24,13 @@ void AudioTrace::Write(int frames, int64_t leadNs) const {
     std::fprintf(f, "made %lld %lld %d %d\n", static_cast<long long>(m.madeNs),
                  static_cast<long long>(m.timeNs), m.hz, m.live ? 1 : 0);
   for (const Took& t : took)
-    std::fprintf(f, "took %lld %lld %d\n", static_cast<long long>(t.callbackNs),
-                 static_cast<long long>(t.frame), t.hz);
+    std::fprintf(f, "took %lld %lld %d %lld\n", static_cast<long long>(t.callbackNs),
+                 static_cast<long long>(t.frame), t.hz, static_cast<long long>(t.sample));
   for (const Opened& o : opened)
     std::fprintf(f, "opened %lld %lld\n", static_cast<long long>(o.requestNs),
                  static_cast<long long>(o.firstCallbackNs));
+  for (const Presented& p : presented)
+    std::fprintf(f, "frame %lld\n", static_cast<long long>(p.ns));
   std::fclose(f);
 }
 

@@ -1,5 +1,6 @@
 // VARLO_AUDIO_TRACE=PATH: every change as the program made it and as the
-// device took it, and every start of the device, for the benchmarks. Filled
+// device took it (with its sample), every start of the device and every
+// frame presented, for the benchmarks. Filled
 // without allocation, written when the output closes.
 #pragma once
 
@@ -18,9 +19,13 @@ struct AudioTrace {
   struct Took {
     int64_t callbackNs, frame;
     int hz;
+    int64_t sample;  // the device's, from the first it played
   };
   struct Opened {
     int64_t requestNs, firstCallbackNs;
+  };
+  struct Presented {
+    int64_t ns;  // a frame reached the screen
   };
   static constexpr size_t kCapacity = 1 << 16;
 
@@ -36,12 +41,16 @@ struct AudioTrace {
   void Add(const Opened& o) {
     if (opened.size() < kCapacity) opened.push_back(o);
   }
+  void Add(const Presented& p) {
+    if (presented.size() < kCapacity) presented.push_back(p);
+  }
   void Write(int frames, int64_t leadNs) const;
 
   std::string path;
   std::vector<Made> made;
   std::vector<Took> took;
   std::vector<Opened> opened;
+  std::vector<Presented> presented;
 };
 
 }  // namespace varlo

@@ -8,15 +8,30 @@ namespace {
 // What the PulseAudio path holds without gaps here.
 constexpr int kDefaultFrames = 256;
 constexpr int kMinFrames = 32, kMaxFrames = 8192;
+
+// The frames VARLO_AUDIO_FRAMES asks for, or 0 when it is not such a number.
+long FramesAsked(const char* text) {
+  char* end = nullptr;
+  const long frames = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || frames < kMinFrames || frames > kMaxFrames) return 0;
+  return frames;
+}
+
 }  // namespace
 
 int BufferFrames() {
   const char* text = std::getenv("VARLO_AUDIO_FRAMES");
   if (text == nullptr || *text == '\0') return kDefaultFrames;
-  char* end = nullptr;
-  const long frames = std::strtol(text, &end, 10);
-  if (*end != '\0' || frames < kMinFrames || frames > kMaxFrames) return kDefaultFrames;
-  return static_cast<int>(frames);
+  const long frames = FramesAsked(text);
+  return frames == 0 ? kDefaultFrames : static_cast<int>(frames);
+}
+
+std::string BufferFramesWarning() {
+  const char* text = std::getenv("VARLO_AUDIO_FRAMES");
+  if (text == nullptr || *text == '\0' || FramesAsked(text) != 0) return {};
+  std::string shown;
+  for (const char* c = text; *c != '\0'; ++c) shown += (*c >= ' ' && *c <= '~') ? *c : '?';
+  return "VARLO_AUDIO_FRAMES \"" + shown + "\" is not a whole number from 32 to 8192; 256 is used";
 }
 
 }  // namespace varlo

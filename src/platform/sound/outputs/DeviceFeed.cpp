@@ -14,10 +14,6 @@ namespace {
 // its time, so that requests that come unevenly (a sound server asking for
 // two buffers at once) still find it queued before its sample is rendered.
 constexpr int64_t kMarginNs = 4'000'000;
-// A device whose clock runs slower than ours falls behind; beyond this lag
-// a silence is shortened to catch up.
-constexpr int64_t kMaxLag = kSampleRate / 10;
-
 // Sleeps to `ns` on the monotonic clock, through any signal.
 void SleepFully(int64_t ns) {
   while (!SleepUntil(ns)) {
@@ -28,9 +24,10 @@ void SleepFully(int64_t ns) {
 
 void DeviceFeed::Restart(bool paced) {
   paced_ = paced;
-  clock_.emplace(frames_ + SampleAt(kMarginNs), kMaxLag, paced);
-  lastCallbackNs_ = 0;
   openedNs_ = MonotonicNowNs();
+  if (!clock_) clock_.emplace(startNs_, paced);
+  clock_->Restart(openedNs_);
+  lastCallbackNs_ = 0;
   silentSinceNs_.store(-1, std::memory_order_release);
 }
 
@@ -51,18 +48,19 @@ int64_t DeviceFeed::LeadNs() const {
 }
 
 std::string DeviceFeed::LateReport() const {
-  if (late_ == 0) return {};
+  std::string clock = clock_ ? clock_->Report() : std::string();
+  if (late_ == 0) return clock;
   char text[160];
   std::snprintf(text, sizeof text,
                 "varlo: %lld audio callbacks came late (the worst %.1f ms after the one before; "
                 "buffer %d frames)",
                 static_cast<long long>(late_), static_cast<double>(worstGapNs_) / 1e6, frames_);
-  return text;
+  return clock.empty() ? std::string(text) : text + ("\n" + clock);
 }
 
 void DeviceFeed::Took(void* self, const ToneChange& change, int64_t frame) {
   auto* feed = static_cast<DeviceFeed*>(self);
-  feed->trace_.Add(AudioTrace::Took{feed->callbackNs_, frame, change.hz});
+  feed->trace_.Add(AudioTrace::Took{feed->callbackNs_, frame, change.hz, feed->position_ + frame});
 }
 
 void DeviceFeed::Fill(std::span<float> out) {
@@ -74,17 +72,20 @@ void DeviceFeed::Fill(std::span<float> out) {
     ++late_;
     worstGapNs_ = std::max(worstGapNs_, callbackNs_ - lastCallbackNs_);
   }
-  const int64_t now = SampleAt(callbackNs_ - startNs_);
   const ToneChange* first = queue_.Front();
-  const int64_t until =
-      clock_->Adjust(now, position_, static_cast<int64_t>(out.size()),
-                     first ? std::optional(first->sample) : std::nullopt,
-                     first == nullptr && voice_.synth.Silent() && !voice_.rule.HeldUntil());
-  if (until > now) SleepFully(startNs_ + NsAt(until));
+  const auto size = static_cast<int64_t>(out.size());
+  clock_->Begin(callbackNs_, position_, first ? std::optional(first->sample) : std::nullopt,
+                first == nullptr && voice_.synth.Silent() && !voice_.rule.HeldUntil());
+  for (;;) {
+    const int64_t wake = clock_->PacedWakeNs(callbackNs_, position_, size);
+    if (wake <= callbackNs_) break;
+    SleepFully(wake);
+    callbackNs_ = MonotonicNowNs();
+  }
   RenderQueued(voice_, queue_, position_, clock_->offset(), out,
                trace_.on() ? &DeviceFeed::Took : nullptr, this);
-  position_ += static_cast<int64_t>(out.size());
-  rendered_.store(position_ - clock_->offset(), std::memory_order_release);
+  position_ += size;
+  clock_->Rendered(position_);
   const bool silent =
       queue_.Front() == nullptr && voice_.synth.Silent() && !voice_.rule.HeldUntil();
   if (!silent) {

@@ -1,8 +1,10 @@
 // What every output to a sound device with a clock of its own shares (SDL's
 // callback, PulseAudio's write request): the tone changes on their way from
 // the program's thread to the device's, the synthesiser that renders them
-// when the device asks for samples, the device's clock against ours, the
-// requests that came late and the trace.
+// when the device asks for samples, the device's clock against ours (which
+// leads the program's waits: the output forwards SoundOutput's UntilPlayedNs,
+// WakeFd, DrainWake, Running and MadeUntil here), the requests that came late
+// and the trace.
 #pragma once
 
 #include <atomic>
@@ -38,14 +40,29 @@ class DeviceFeed {
   bool Drained() const { return !overflow_ && queue_.Front() == nullptr; }
   // How long before its clock time a scheduled change must be made.
   int64_t LeadNs() const;
-  // The clock sample up to which the device has been given samples.
-  int64_t Rendered() const { return rendered_.load(std::memory_order_acquire); }
+  // Program thread: the device's clock, as SoundOutput's calls of the same
+  // names describe (DeviceClock holds the rule).
+  int64_t UntilPlayedNs(int64_t timeNs, int64_t nowNs) {
+    return clock_ ? clock_->UntilPlayedNs(timeNs, nowNs) : timeNs - nowNs;
+  }
+  int WakeFd() const { return clock_ ? clock_->WakeFd() : -1; }
+  void DrainWake() {
+    if (clock_) clock_->DrainWake();
+  }
+  bool Running(int64_t nowNs) const { return clock_ && clock_->Started(nowNs); }
+  void MadeUntil(int64_t timeNs) {
+    if (clock_) clock_->MadeUntil(timeNs);
+  }
+  void FramePresented(int64_t nowNs) {
+    if (trace_.on()) trace_.Add(AudioTrace::Presented{nowNs});
+  }
   // When the device was first given only silence with nothing queued, since
   // the last sound; -1 while something sounds or waits.
   int64_t SilentSinceNs() const { return silentSinceNs_.load(std::memory_order_acquire); }
   int64_t startNs() const { return startNs_; }
   int frames() const { return frames_; }
-  // The late requests, for the user after the run, or empty.
+  // The late requests, a late start and the stalls, for the user after the
+  // run (a line each), or empty.
   std::string LateReport() const;
   void WriteTrace() const { trace_.Write(frames_, LeadNs()); }
 
@@ -63,11 +80,10 @@ class DeviceFeed {
   int64_t openedNs_ = 0;  // set before the device starts
   // Shared.
   ChangeQueue queue_;
-  std::atomic<int64_t> rendered_{0};
   std::atomic<int64_t> silentSinceNs_{-1};
   // Device thread; read by the program thread once the device is stopped.
   Voice voice_;
-  std::optional<DeviceClock> clock_;  // set before the device starts
+  std::optional<DeviceClock> clock_;  // set before the device first starts
   int64_t position_ = 0;
   int64_t callbackNs_ = 0, lastCallbackNs_ = 0;
   int64_t late_ = 0, worstGapNs_ = 0;

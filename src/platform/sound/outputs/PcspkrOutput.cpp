@@ -196,13 +196,13 @@ class PcspkrOutput : public SoundOutput {
 std::unique_ptr<SoundOutput> OpenConsole(std::string& reason) {
   const int fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    reason = std::string("pcspkr:console: cannot open the terminal: ") + std::strerror(errno);
+    reason = std::string("cannot open the terminal for its speaker: ") + std::strerror(errno);
     return nullptr;
   }
   char type = 0;
   if (ioctl(fd, KDGKBTYPE, &type) != 0) {
     close(fd);
-    reason = "pcspkr:console: the terminal is not a Linux virtual console";
+    reason = "the terminal is not a Linux virtual console, which pcspkr:console needs";
     return nullptr;
   }
   auto output = std::make_unique<PcspkrOutput>(fd, true, false);

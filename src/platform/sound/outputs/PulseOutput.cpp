@@ -37,6 +37,19 @@ void Forget(pa_operation* operation) {
   if (operation != nullptr) pa_operation_unref(operation);
 }
 
+// The main loop locked while it lives: the loop's callbacks run locked, so
+// the program's calls are never beside one.
+class Lock {
+ public:
+  explicit Lock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+  ~Lock() { pa_threaded_mainloop_unlock(loop_); }
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+
+ private:
+  pa_threaded_mainloop* loop_;
+};
+
 class PulseOutput : public SoundOutput {
  public:
   explicit PulseOutput(int64_t startNs) : feed_(startNs, BufferFrames()) {}
@@ -61,10 +74,8 @@ class PulseOutput : public SoundOutput {
     if (started < 0) return Fail(reason, "cannot start PulseAudio's main loop");
     running_ = true;
 
-    pa_threaded_mainloop_lock(loop_);
-    const bool ok = Connect(reason) && StartStream(reason);
-    pa_threaded_mainloop_unlock(loop_);
-    return ok;
+    Lock lock(loop_);
+    return Connect(reason) && StartStream(reason);
   }
 
   void SetTone(int hz, int64_t timeNs) override { Send(hz, timeNs, false); }
@@ -74,11 +85,11 @@ class PulseOutput : public SoundOutput {
   // stalled.
   void Close(int64_t timeNs) override {
     if (stream_ != nullptr) {
+      MadeUntil(kAllMade);
       Send(0, timeNs, false);
-      const int64_t until =
-          SampleAt(timeNs - feed_.startNs()) + Synth::kRampSamples + 2 * feed_.frames();
+      const int64_t untilNs = timeNs + NsAt(Synth::kRampSamples + 2 * feed_.frames());
       const int64_t deadline = std::max(MonotonicNowNs(), timeNs) + kCloseBoundNs;
-      while (!Played(until) && MonotonicNowNs() < deadline) {
+      while (!Played(untilNs) && MonotonicNowNs() < deadline) {
         while (!SleepUntil(MonotonicNowNs() + 2'000'000)) {
         }
       }
@@ -88,6 +99,24 @@ class PulseOutput : public SoundOutput {
   }
 
   int64_t LeadNs() const override { return feed_.LeadNs(); }
+
+  // A corked stream plays nothing: the program's own clock times a wait then
+  // (a long rest of a song).
+  int64_t UntilPlayedNs(int64_t timeNs, int64_t nowNs) override {
+    Lock lock(loop_);
+    return corked_ ? timeNs - nowNs : feed_.UntilPlayedNs(timeNs, nowNs);
+  }
+  int WakeFd() const override { return feed_.WakeFd(); }
+  void DrainWake() override { feed_.DrainWake(); }
+  bool Running(int64_t nowNs) const override {
+    Lock lock(loop_);
+    return !corked_ && feed_.Running(nowNs);
+  }
+  void MadeUntil(int64_t timeNs) override {
+    Lock lock(loop_);
+    feed_.MadeUntil(timeNs);
+  }
+  void FramePresented(int64_t nowNs) override { feed_.FramePresented(nowNs); }
   std::string Report() const override {
     std::string report = feed_.LateReport();
     if (underflows_ > 0) {
@@ -99,13 +128,11 @@ class PulseOutput : public SoundOutput {
   }
 
  private:
-  // Whether the server has been given everything up to clock sample `until`
-  // (a corked stream has nothing more to give).
-  bool Played(int64_t until) {
-    pa_threaded_mainloop_lock(loop_);
-    const bool done = corked_ || (feed_.Flush() && feed_.Rendered() >= until);
-    pa_threaded_mainloop_unlock(loop_);
-    return done;
+  // Whether the server has played up to clock time `untilNs` (a corked
+  // stream has nothing more to play).
+  bool Played(int64_t untilNs) {
+    Lock lock(loop_);
+    return corked_ || (feed_.Flush() && feed_.UntilPlayedNs(untilNs, MonotonicNowNs()) <= 0);
   }
 
   bool Fail(std::string& reason, const char* why) {
@@ -113,7 +140,7 @@ class PulseOutput : public SoundOutput {
     return false;
   }
   bool Fail(std::string& reason, int error) {
-    return Fail(reason, (std::string("no PulseAudio server: ") + pa_strerror(error)).c_str());
+    return Fail(reason, (std::string("no PulseAudio server (") + pa_strerror(error) + ")").c_str());
   }
 
   // Loop thread: the context or the stream moved on; Open and Close wait
@@ -201,7 +228,7 @@ class PulseOutput : public SoundOutput {
 
   void Send(int hz, int64_t timeNs, bool live) {
     if (stream_ == nullptr) return;
-    pa_threaded_mainloop_lock(loop_);
+    Lock lock(loop_);
     if (!corked_) {
       feed_.Send(hz, timeNs, live);
     } else if (hz > 0 || !feed_.Drained()) {
@@ -210,7 +237,6 @@ class PulseOutput : public SoundOutput {
       feed_.Send(hz, timeNs, true);
       Uncork();
     }
-    pa_threaded_mainloop_unlock(loop_);
   }
 
   // With the loop locked.

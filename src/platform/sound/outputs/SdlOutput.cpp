@@ -22,6 +22,8 @@ namespace {
 // With nothing sounding this long the device is closed: SDL2's paused
 // device keeps its audio thread awake.
 constexpr int64_t kIdleCloseNs = 2'000'000'000;
+// How soon the idle program looks again for the silence after a stop.
+constexpr int64_t kSilenceLookNs = 20'000'000;
 
 // Whether a silent device is closed on this driver. Not a file (a reopened
 // disk device starts its file anew), and not PulseAudio: a new stream there
@@ -41,7 +43,7 @@ class SdlOutput : public SoundOutput {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Varlo");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      reason = SDL_GetError();
+      reason = std::string("the sound system did not start (SDL: ") + SDL_GetError() + ")";
       return false;
     }
     initialised_ = true;
@@ -61,11 +63,12 @@ class SdlOutput : public SoundOutput {
   // closed, unless the device has stalled.
   void Close(int64_t timeNs) override {
     if (device_ != 0) {
+      feed_.MadeUntil(kAllMade);
       Send(0, timeNs, false);
-      const int64_t until =
-          SampleAt(timeNs - feed_.startNs()) + Synth::kRampSamples + 2 * feed_.frames();
+      const int64_t untilNs = timeNs + NsAt(Synth::kRampSamples + 2 * feed_.frames());
       const int64_t deadline = std::max(MonotonicNowNs(), timeNs) + 300'000'000;
-      while ((!feed_.Flush() || feed_.Rendered() < until) && MonotonicNowNs() < deadline) {
+      while ((!feed_.Flush() || feed_.UntilPlayedNs(untilNs, MonotonicNowNs()) > 0) &&
+             MonotonicNowNs() < deadline) {
         while (!SleepUntil(MonotonicNowNs() + 2'000'000)) {
         }
       }
@@ -76,13 +79,17 @@ class SdlOutput : public SoundOutput {
 
   int64_t LeadNs() const override { return feed_.LeadNs(); }
 
+  // The device closes 2 s after the end of the last tone: from when the
+  // audio thread first rendered nothing but silence.
   int64_t IdleDueNs() const override {
     if (device_ == 0 || !closesWhenIdle_) return -1;
-    return std::max(lastChangeNs_, checkedNs_) + kIdleCloseNs;
+    const int64_t silentSince = feed_.SilentSinceNs();
+    if (silentSince >= 0) return silentSince + kIdleCloseNs;
+    // A tone sounds until the program changes it; a stop has yet to be rendered.
+    return lastHz_ > 0 ? -1 : MonotonicNowNs() + kSilenceLookNs;
   }
 
   void Idle(int64_t nowNs) override {
-    checkedNs_ = nowNs;
     const int64_t silentSince = feed_.SilentSinceNs();
     if (device_ == 0 || !feed_.Drained() || silentSince < 0 || nowNs - silentSince < kIdleCloseNs) {
       return;
@@ -90,6 +97,15 @@ class SdlOutput : public SoundOutput {
     SDL_CloseAudioDevice(device_);
     device_ = 0;
   }
+
+  int64_t UntilPlayedNs(int64_t timeNs, int64_t nowNs) override {
+    return device_ == 0 ? timeNs - nowNs : feed_.UntilPlayedNs(timeNs, nowNs);
+  }
+  int WakeFd() const override { return feed_.WakeFd(); }
+  void DrainWake() override { feed_.DrainWake(); }
+  bool Running(int64_t nowNs) const override { return device_ != 0 && feed_.Running(nowNs); }
+  void MadeUntil(int64_t timeNs) override { feed_.MadeUntil(timeNs); }
+  void FramePresented(int64_t nowNs) override { feed_.FramePresented(nowNs); }
 
   std::string Report() const override { return feed_.LateReport(); }
 
@@ -113,13 +129,14 @@ class SdlOutput : public SoundOutput {
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (device_ == 0) reason = SDL_GetError();
+    if (device_ == 0)
+      reason = std::string("no sound device could be opened (SDL: ") + SDL_GetError() + ")";
     return device_ != 0;
   }
 
   void Send(int hz, int64_t timeNs, bool live) {
     if (!initialised_) return;
-    lastChangeNs_ = MonotonicNowNs();
+    lastHz_ = hz;
     if (device_ == 0) {
       // Closed while idle: the next tone opens it again. Silence needs no device.
       if (hz <= 0 && feed_.Drained()) return;
@@ -148,7 +165,7 @@ class SdlOutput : public SoundOutput {
   bool initialised_ = false;
   bool paced_ = false;
   bool closesWhenIdle_ = false;
-  int64_t lastChangeNs_ = 0, checkedNs_ = 0;
+  int lastHz_ = 0;  // the last change's
 };
 
 }  // namespace

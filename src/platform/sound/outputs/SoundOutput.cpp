@@ -89,19 +89,24 @@ std::unique_ptr<SoundOutput> OpenSoundOutput(std::string_view spec, int64_t nowN
   if (spec.empty()) spec = kDefault;
   const std::vector<std::string_view> items = Items(spec);
   std::string reasons;
+  bool triedFile = false;
   for (std::string_view item : items) {
     std::string_view argument;
     std::string reason;
     if (const OutputEntry* entry = Find(item, argument)) {
       if (auto output = entry->open(argument, nowNs, reason)) return output;
-      // In a list, each reason says which output it is about.
-      if (items.size() > 1) reason = std::string(entry->name) + ": " + reason;
+      // Each reason says which output it is about.
+      reason = std::string(entry->name) + ": " + reason;
+      triedFile = triedFile || entry->open == OpenWavOutput;
     } else {
       reason = "VARLO_AUDIO \"" + Shown(item) + "\" is not " + std::string(kKnown);
     }
     reasons += (reasons.empty() ? "" : "; ") + reason;
   }
   warning = "varlo: no sound: " + Shown(reasons);
+  // Where no device plays, a file still can.
+  if (!triedFile)
+    warning += "\nvarlo: VARLO_AUDIO=wav:FILE records the sound in a WAV file instead";
   return MakeSilentOutput();
 }
 

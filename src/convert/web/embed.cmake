@@ -1,0 +1,28 @@
+# The web page's skeleton, style and script as byte arrays in a header, with
+# the SHA-256 of the style and the script that the page's security policy
+# names. Made at configure time; editing a part configures again.
+function(varlo_embed_page header)
+  set(dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  set(text "// Made by CMake from src/convert/web; edit those files instead.\n#pragma once\n\n")
+  string(APPEND text "#include <string_view>\n\nnamespace varlo::convert::web {\n")
+  foreach(part skeleton:page.html style:page.css script:page.js)
+    string(REPLACE ":" ";" pair ${part})
+    list(GET pair 0 name)
+    list(GET pair 1 file)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${dir}/${file})
+    file(READ ${dir}/${file} hex HEX)
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+    string(SUBSTRING ${name} 0 1 first)
+    string(TOUPPER ${first} first)
+    string(SUBSTRING ${name} 1 -1 rest)
+    set(fn "${first}${rest}")
+    string(APPEND text "\ninline constexpr char k${fn}[] = {${bytes}};\n")
+    string(APPEND text "inline std::string_view ${fn}() { return {k${fn}, sizeof k${fn}}; }\n")
+    file(SHA256 ${dir}/${file} sha)
+    string(APPEND text "inline constexpr char k${fn}Sha256[] = \"${sha}\";\n")
+  endforeach()
+  string(APPEND text "\n}  // namespace varlo::convert::web\n")
+  # Written only when changed, so that an unchanged page rebuilds nothing.
+  file(WRITE ${header}.new "${text}")
+  configure_file(${header}.new ${header} COPYONLY)
+endfunction()

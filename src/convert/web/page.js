@@ -1,0 +1,342 @@
+'use strict';
+// The song as Varlo plays it. varlo-convert computed everything shown (the
+// stave screen, and for each note played its marker row, marker and
+// syllable) and every tone change (the timeline, in ns from the start of a
+// pass); this script only writes those texts and schedules those tones.
+(() => {
+  const song = JSON.parse(document.getElementById('song').textContent);
+  const COLS = 80;
+  const LEVEL = 0.25; // the speaker's level, -12 dBFS
+  const RAMP = 0.001; // raised-cosine start and stop of every tone, in s
+  const LOWPASS_HZ = 7000; // a small speaker's treble roll-off, one pole
+  const HARMONICS_HZ = 12000; // where the synthesiser's edges and low-pass leave little
+  const SYNTH_RATE = 48000; // the synthesiser's samples, in which its edges fall
+  const AHEAD = 2; // s of sound scheduled ahead of the clock (more than a hidden tab's timer)
+  const MAX_AHEAD = 2000; // tones scheduled and not yet ended, at most (past one pass)
+  const START_DELAY = 0.05; // s from the press to the first tone
+
+  const period = song.end / 1e9;
+  const loops = song.loop && period > 0.001;
+  const tones = song.tones.map(([ns, hz]) => [ns / 1e9, hz]);
+  const shown = song.shown.map(([ns, mark, syllable]) => [ns / 1e9, mark, syllable]);
+  const soundEnd = Math.max(period, tones.length ? tones[tones.length - 1][0] : 0) + RAMP;
+
+  // The screen: 25 rows, each one text node.
+  const screen = document.getElementById('screen');
+  const rowBox = document.createElement('div');
+  rowBox.id = 'rows';
+  const rows = [];
+  for (let r = 0; r < 25; r++) {
+    const div = document.createElement('div');
+    div.className = 'row';
+    const text = document.createTextNode('');
+    div.appendChild(text);
+    rowBox.appendChild(div);
+    rows.push(text);
+  }
+  screen.appendChild(rowBox);
+
+  function show(lines) {
+    lines.forEach((line, r) => {
+      if (rows[r].data !== line) rows[r].data = line;
+    });
+  }
+
+  // The screen after note `i` of `shown`: its marker and syllable written
+  // from column 25 of its row; on row 25 the line end after them scrolls
+  // the screen up one row, as the console does.
+  function screenAfter(i) {
+    if (i < 0) return song.stave;
+    const [, mark, syllable] = shown[i];
+    const [row, marker] = song.marks[mark];
+    const lines = song.stave.slice();
+    const text = (marker + syllable).slice(0, COLS - 24);
+    const line = lines[row - 1];
+    lines[row - 1] = line.slice(0, 24) + text + line.slice(24 + text.length);
+    if (row === 25) {
+      lines.shift();
+      lines.push(' '.repeat(COLS));
+    }
+    return lines;
+  }
+
+  // The last note shown at `t` s into a pass, or -1.
+  function shownAt(t) {
+    let lo = 0;
+    let hi = shown.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (shown[mid][0] <= t) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo - 1;
+  }
+
+  // Scaled to the window with the aspect of the 4:3 screen it came from.
+  function fit() {
+    const frame = document.getElementById('frame');
+    const w = Math.min(frame.clientWidth, (frame.clientHeight * 4) / 3);
+    const h = (w * 3) / 4;
+    screen.style.width = w + 'px';
+    screen.style.height = h + 'px';
+    const naturalW = rowBox.scrollWidth || 1;
+    const naturalH = rowBox.scrollHeight || 1;
+    rowBox.style.transform = 'scale(' + w / naturalW + ',' + h / naturalH + ')';
+  }
+
+  // The voice: a square of amplitude 1 as the synthesiser's, made of its odd
+  // harmonics up to HARMONICS_HZ, each tone with its own envelope, then the
+  // level and the low-pass of the speaker. A phrase's harmonics stop below
+  // its highest pitch's limit, so that the browser never switches tables
+  // within it when it retunes.
+  function voice(ctx) {
+    const level = ctx.createGain();
+    level.gain.value = LEVEL;
+    const a = 1 - Math.exp((-2 * Math.PI * LOWPASS_HZ) / ctx.sampleRate);
+    const lowpass = ctx.createIIRFilter([a], [1, a - 1]);
+    level.connect(lowpass);
+    lowpass.connect(ctx.destination);
+    if (!wavesOf.has(ctx)) wavesOf.set(ctx, new Map());
+    return { ctx, waves: wavesOf.get(ctx), level, lowpass, oscillators: new Set() };
+  }
+  const wavesOf = new WeakMap(); // each context's squares, by number of harmonics
+
+  function squareUpTo(v, hz) {
+    const n = Math.max(2, Math.floor(HARMONICS_HZ / hz) + 1);
+    if (!v.waves.has(n)) {
+      const real = new Float32Array(n);
+      const imag = new Float32Array(n);
+      for (let k = 1; k < n; k += 2) imag[k] = 4 / (Math.PI * k);
+      v.waves.set(n, v.ctx.createPeriodicWave(real, imag, { disableNormalization: true }));
+    }
+    return v.waves.get(n);
+  }
+
+  // The envelope from ramp position r0 to r1 (0 closed, 1 open), one point
+  // per sample at 48 kHz.
+  function curve(r0, r1) {
+    const points = Math.max(2, Math.ceil(Math.abs(r1 - r0) * 48) + 1);
+    const c = new Float32Array(points);
+    for (let i = 0; i < points; i++) {
+      const r = r0 + ((r1 - r0) * i) / (points - 1);
+      c[i] = 0.5 - 0.5 * Math.cos(Math.PI * r);
+    }
+    return c;
+  }
+
+  // One pass's tones as phrases: a tone from silence starts a phrase (the
+  // square begins high); a change while it sounds, or during its stop ramp,
+  // belongs to it. Gates open and close the envelope; retunes take effect at
+  // the square's next edge.
+  function phrases() {
+    const out = [];
+    let p = null;
+    for (const [t, hz] of tones) {
+      if (hz > 0) {
+        const closed = p && !p.open && t >= p.closedAt + RAMP;
+        if (closed) out.push(p);
+        if (!p || closed) {
+          p = { on: t, hz, top: hz, open: true, gates: [[t, true]], retunes: [] };
+          continue;
+        }
+        if (!p.open) p.gates.push([t, true]);
+        p.open = true;
+        p.retunes.push([t, hz]);
+        p.top = Math.max(p.top, hz);
+      } else if (p && p.open) {
+        p.open = false;
+        p.closedAt = t;
+        p.gates.push([t, false]);
+      }
+    }
+    if (p) out.push(p);
+    return out;
+  }
+
+  // The times at which a phrase's frequency changes: each retune waits for
+  // the next edge of the square sounding, and a later one before that edge
+  // replaces it. The edges are counted as the synthesiser counts them, in
+  // samples at 48 kHz, the half period added at each edge and one taken away
+  // per sample, so that an edge falling on a retune's own sample goes the
+  // same way as in the WAV file.
+  function edges(p) {
+    const out = [];
+    const sampleOf = (t) => Math.round(t * SYNTH_RATE);
+    let half = SYNTH_RATE / (2 * p.hz);
+    let toEdge = half;
+    let pending = 0;
+    let next = 0;
+    for (let n = sampleOf(p.on); next < p.retunes.length || pending; n++) {
+      while (next < p.retunes.length && sampleOf(p.retunes[next][0]) <= n) {
+        pending = p.retunes[next++][1];
+      }
+      while (toEdge < 1) {
+        if (pending) {
+          out.push([(n + toEdge) / SYNTH_RATE, pending]);
+          half = SYNTH_RATE / (2 * pending);
+          pending = 0;
+        }
+        toEdge += half;
+      }
+      toEdge -= 1;
+    }
+    return out;
+  }
+
+  // What each phrase of a pass schedules, worked out once: its retunes at
+  // their edges, its envelope as curves (start, duration, values), its end.
+  function plan(p) {
+    const ramps = [];
+    let r = 0;
+    let end = p.on;
+    p.gates.forEach(([t, open], i) => {
+      const next = i + 1 < p.gates.length ? p.gates[i + 1][0] : Infinity;
+      const stop = Math.min(t + Math.abs((open ? 1 : 0) - r) * RAMP, next);
+      if (stop <= t) return;
+      const r1 = r + ((open ? 1 : -1) * (stop - t)) / RAMP;
+      ramps.push([t, stop - t, curve(r, r1)]);
+      r = Math.min(1, Math.max(0, r1));
+      end = stop;
+    });
+    if (p.open) end = Math.max(end, soundEnd);
+    return { on: p.on, hz: p.hz, top: p.top, edges: edges(p), ramps, end };
+  }
+  const pass = phrases().map(plan);
+
+  function schedulePhrase(v, p, at) {
+    const { ctx } = v;
+    const osc = ctx.createOscillator();
+    osc.setPeriodicWave(squareUpTo(v, p.top));
+    osc.frequency.value = p.hz;
+    for (const [t, hz] of p.edges) osc.frequency.setValueAtTime(hz, at + t);
+    const env = ctx.createGain();
+    env.gain.value = 0;
+    for (const [t, duration, values] of p.ramps) env.gain.setValueCurveAtTime(values, at + t, duration);
+    osc.connect(env);
+    env.connect(v.level);
+    osc.start(at + p.on);
+    osc.stop(at + p.end + RAMP);
+    v.oscillators.add(osc);
+    osc.onended = () => {
+      v.oscillators.delete(osc);
+      env.disconnect();
+    };
+  }
+
+  // Playback: the tones scheduled phrase by phrase, AHEAD of the audio clock;
+  // the screen drawn each frame for the note the clock has reached.
+  let ctx = null;
+  let playing = null;
+  const button = document.getElementById('play');
+
+  function clock() {
+    return ctx.currentTime - (Number.isFinite(ctx.outputLatency) ? ctx.outputLatency : 0);
+  }
+
+  function scheduleAhead() {
+    const s = playing;
+    if (!s) return;
+    // A loop of very short passes is held to a bounded number of tones ahead.
+    while (s.voice.oscillators.size < MAX_AHEAD) {
+      if (s.next === pass.length) {
+        if (!loops || pass.length === 0) return;
+        s.next = 0;
+        s.passes++;
+      }
+      const at = s.start + s.passes * period;
+      if (at + pass[s.next].on > ctx.currentTime + AHEAD) return;
+      schedulePhrase(s.voice, pass[s.next++], at);
+    }
+  }
+
+  function frame() {
+    const s = playing;
+    if (!s) return;
+    scheduleAhead();
+    const t = clock() - s.start;
+    if (!loops && t >= soundEnd) {
+      stop();
+      return;
+    }
+    let note = -1;
+    if (t >= 0) {
+      const pass = loops ? Math.floor(t / period) : 0;
+      note = shownAt(t - pass * period);
+      // A pass that begins with a rest still shows the last note of the one before.
+      if (note < 0 && pass > 0) note = shown.length - 1;
+    }
+    if (note !== s.note) {
+      s.note = note;
+      show(screenAfter(note));
+    }
+    requestAnimationFrame(frame);
+  }
+
+  function play() {
+    if (playing) return;
+    if (!ctx) ctx = new AudioContext({ latencyHint: 'interactive' });
+    ctx.resume();
+    const v = voice(ctx);
+    // The squares are made before the clock is read: the first one of a
+    // pitch takes the browser a millisecond or more.
+    for (const p of pass) squareUpTo(v, p.top);
+    playing = { voice: v, start: ctx.currentTime + START_DELAY, passes: 0, next: 0, note: -1 };
+    playing.timer = setInterval(scheduleAhead, 250);
+    scheduleAhead();
+    button.textContent = 'Stop';
+    button.setAttribute('aria-pressed', 'true');
+    requestAnimationFrame(frame);
+  }
+
+  // Silence within one stop ramp, and the stave as it was before playing.
+  function stop() {
+    const s = playing;
+    if (!s) return;
+    playing = null;
+    clearInterval(s.timer);
+    const now = ctx.currentTime;
+    const g = s.voice.level.gain;
+    g.cancelScheduledValues(now);
+    g.setValueAtTime(LEVEL, now);
+    g.linearRampToValueAtTime(0, now + RAMP);
+    for (const osc of s.voice.oscillators) osc.stop(now + 2 * RAMP);
+    setTimeout(() => s.voice.lowpass.disconnect(), 100);
+    show(song.stave);
+    button.textContent = 'Play';
+    button.setAttribute('aria-pressed', 'false');
+  }
+
+  button.addEventListener('click', () => (playing ? stop() : play()));
+  document.addEventListener('keydown', (e) => {
+    // Ctrl and Alt together are AltGr, which types "@" on many layouts.
+    if (e.metaKey || e.ctrlKey !== e.altKey) return;
+    if (e.key === '@') play();
+    else if (e.key === '`' || (e.key === 'Dead' && e.code === 'Backquote' && !e.shiftKey)) stop();
+    else if (e.key === ' ' && e.target !== button) playing ? stop() : play();
+    else return;
+    e.preventDefault();
+  });
+
+  // For tests: one pass rendered offline at 48 kHz, as base64 of 32-bit
+  // float samples.
+  window.varloPage = {
+    clock: () => (ctx ? ctx.currentTime : null),
+    async render() {
+      const rate = 48000;
+      const oc = new OfflineAudioContext(1, Math.ceil((soundEnd + 0.01) * rate), rate);
+      const v = voice(oc);
+      for (const p of pass) schedulePhrase(v, p, 0);
+      const samples = (await oc.startRendering()).getChannelData(0);
+      const bytes = new Uint8Array(samples.buffer);
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) {
+        text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      }
+      return btoa(text);
+    },
+  };
+
+  show(song.stave);
+  fit();
+  window.addEventListener('resize', fit);
+})();

@@ -1,0 +1,416 @@
+// The web page varlo-convert writes, opened from a file in Debian's chromium
+// (headless, driven by playwright-core): the screen against the golden
+// fixtures, the marker while it plays, the keys, the colours, the escaping,
+// the loop, and the voice rendered offline against the converter's WAV, both
+// read by wavcheck.
+//
+//   node page.test.mjs VARLO_CONVERT WAVCHECK FIXTURES
+//
+// Exits 77 (skipped) where chromium or playwright-core is not installed.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { delimiter, dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { decodePng } from './png.mjs';
+
+const [convert, wavcheck, fixtures] = process.argv.slice(2).map((a) => resolve(a));
+const here = dirname(fileURLToPath(import.meta.url));
+
+function skip(why) {
+  console.log(`web page tests skipped: ${why}`);
+  process.exit(77);
+}
+
+// Chromium as a user has it: VARLO_CHROMIUM, else the first on PATH.
+function findChromium() {
+  if (process.env.VARLO_CHROMIUM) return existsSync(process.env.VARLO_CHROMIUM) ? process.env.VARLO_CHROMIUM : null;
+  for (const dir of (process.env.PATH || '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const path = join(dir, name);
+      if (existsSync(path)) return path;
+    }
+  }
+  return null;
+}
+
+const chromiumPath = findChromium();
+if (!chromiumPath) skip('no chromium (tools/install-deps.sh installs it)');
+let chromium;
+try {
+  ({ chromium } = await import(pathToFileURL(join(here, 'node_modules/playwright-core/index.mjs'))));
+} catch (e) {
+  skip(`no playwright-core in tests/web/node_modules (tools/install-deps.sh installs it): ${e.message}`);
+}
+
+const COLS = 80;
+const BASE = '\u2584\u258c'; // the marker's lower and left half blocks
+const stave = readFileSync(join(fixtures, 'stave.txt'), 'utf8').split('\n').slice(0, 25);
+// Cursor index -> the marker's row and text, as Varlo's screen shows it.
+const markers = new Map(
+  readFileSync(join(fixtures, 'markers.txt'), 'utf8')
+    .split('\n')
+    .filter(Boolean)
+    .map((line) => {
+      const [, index, row, text] = line.match(/^(\d+) \d+ (\d+) \|(.*)\|$/);
+      return [Number(index), { row: Number(row), text }];
+    }),
+);
+const demos = ['Oratel', 'Sanctiva', 'Birthday', 'Spangled', 'willcirc'];
+
+// The stave screen with the song's name in the status line.
+function staveOf(name) {
+  return stave.map((row, i) => (i === 23 ? row.replace('Song: ', `Song: ${name}`) : row));
+}
+// `screen` with `text` written from column 25 of `row`, as ShowNote writes
+// the marker and syllable; on row 25 the line end scrolls the screen up.
+function written(screen, row, text) {
+  const rows = screen.map((r) => r.padEnd(COLS));
+  rows[row - 1] = rows[row - 1].slice(0, 24) + text + rows[row - 1].slice(24 + text.length);
+  if (row === 25) rows.push(rows.shift().replace(/./g, ' '));
+  return rows.map((r) => r.trimEnd());
+}
+// The first slot of a song file that sounds: its note and its syllable (all
+// after the duration, the blank before it included).
+function firstNote(file) {
+  for (const line of readFileSync(file, 'latin1').split('\r\n')) {
+    const [, note, syllable] = line.match(/^\s*(-?\d+)\s+-?\d+(.*)$/) || [];
+    if (Number(note) > 0) return { note: Number(note), syllable };
+  }
+  return null;
+}
+
+let browser;
+let work;
+before(async () => {
+  work = mkdtempSync(join(tmpdir(), 'varlo-web-'));
+  for (const demo of demos) {
+    writeFileSync(join(work, `${demo}.vlo`), readFileSync(join(fixtures, 'demo', `${demo}.vlo`)));
+  }
+  browser = await chromium.launch({
+    executablePath: chromiumPath,
+    args: [
+      '--autoplay-policy=no-user-gesture-required',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+});
+after(async () => {
+  await browser?.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+function run(program, args) {
+  const r = spawnSync(program, args, { cwd: work, encoding: 'utf8' });
+  assert.equal(r.status, 0, `${program} ${args.join(' ')}: ${r.stderr}`);
+  return r.stdout;
+}
+// The song file `name` (lines without their CR LF) written in the folder.
+function song(name, lines) {
+  writeFileSync(join(work, name), Buffer.from(lines.map((l) => l + '\r\n').join(''), 'latin1'));
+  return name;
+}
+// 499 short notes, the last one long.
+function longSong() {
+  const lines = [];
+  for (let i = 1; i <= 499; i++) lines.push(`${1 + (i % 46)} ${i === 499 ? 600 : 5} s${i}`);
+  return song('long.vlo', lines);
+}
+function page(songFile, options = []) {
+  const html = songFile.replace(/\.vlo$/, '.html');
+  run(convert, [...options, songFile, html]);
+  return join(work, html);
+}
+
+// The page opened from its file, with every request and every complaint of
+// the browser (console errors and warnings, a policy refusal, an exception).
+async function open(file) {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 800 } });
+  const p = await context.newPage();
+  const url = pathToFileURL(file).href;
+  const requests = [];
+  const problems = [];
+  p.on('request', (r) => r.url() !== url && requests.push(r.url()));
+  p.on('console', (m) => ['error', 'warning'].includes(m.type()) && problems.push(m.text()));
+  p.on('pageerror', (e) => problems.push(e.message));
+  await p.goto(url);
+  return {
+    page: p,
+    rows: () => p.$$eval('#screen .row', (rs) => rs.map((r) => r.textContent.trimEnd())),
+    button: () => p.textContent('#play'),
+    // The rows of the first frame that shows a marker after `before`.
+    nextScreen: async (before) =>
+      (
+        await p.waitForFunction(
+          ([base, old]) => {
+            const rows = [...document.querySelectorAll('#screen .row')].map((r) =>
+              r.textContent.trimEnd(),
+            );
+            return rows.some((r) => r.includes(base)) && rows.join('\n') !== old && rows;
+          },
+          [BASE, before.join('\n')],
+          { polling: 'raf', timeout: 20000 },
+        )
+      ).jsonValue(),
+    // The first `count` screens that differ from the one before, from now
+    // on, each read in the frame that shows it.
+    screens: (count) =>
+      p.evaluate(
+        (n) =>
+          new Promise((done) => {
+            const all = [];
+            const rows = () =>
+              [...document.querySelectorAll('#screen .row')].map((r) => r.textContent.trimEnd());
+            let last = rows().join('\n');
+            const look = () => {
+              const now = rows();
+              if (now.join('\n') !== last) {
+                last = now.join('\n');
+                all.push(now);
+              }
+              if (all.length < n) requestAnimationFrame(look);
+              else done(all);
+            };
+            look();
+          }),
+        count,
+      ),
+    // True when the audio clock moves; else the live part cannot run here.
+    clockRuns: async () => {
+      const t0 = await p.evaluate(() => window.varloPage.clock());
+      await p.waitForTimeout(300);
+      const t1 = await p.evaluate(() => window.varloPage.clock());
+      return t0 !== null && t1 > t0;
+    },
+    close: async () => {
+      await context.close();
+      assert.deepEqual(requests, [], 'the page fetched nothing');
+      assert.deepEqual(problems, [], 'the browser had nothing to complain about');
+    },
+  };
+}
+
+// Without an audio output the clock stands still, and so does the screen:
+// the live part of a test is skipped then, with the reason.
+async function silent(t, w, pending) {
+  if (await w.clockRuns()) return false;
+  pending?.catch(() => {});
+  t.skip('no audio output: the audio clock does not advance');
+  await w.close();
+  return true;
+}
+
+describe('the stave screen of each demo', () => {
+  for (const demo of demos) {
+    test(demo, { timeout: 60000 }, async (t) => {
+      const file = page(`${demo}.vlo`);
+      const size = statSync(file).size;
+      const data = readFileSync(file, 'utf8').match(/<script id="song"[^>]*>(.*?)<\/script>/s)[1];
+      assert.ok(size - data.length < 64 * 1024, `the page less its song is ${size - data.length} B`);
+      const w = await open(file);
+      const still = staveOf(`${demo}.vlo`);
+      assert.deepEqual(await w.rows(), still);
+      assert.equal(await w.page.title(), `Varlo: ${demo}.vlo`);
+      assert.equal(await w.button(), 'Play');
+
+      const firstScreen = w.nextScreen(still);
+      await w.page.click('#play');
+      if (await silent(t, w, firstScreen)) return;
+      const first = firstNote(join(work, `${demo}.vlo`));
+      const marker = markers.get(first.note);
+      const shownNow = await firstScreen;
+      assert.deepEqual(shownNow, written(still, marker.row, marker.text + first.syllable));
+
+      await w.page.click('#play');
+      assert.equal(await w.button(), 'Play');
+      assert.deepEqual(await w.rows(), still);
+      await w.close();
+    });
+  }
+});
+
+describe('the screen while playing', () => {
+  // Each case: the song's lines and the screens its first notes show, built
+  // from the stave with [row, text] written as ShowNote writes them.
+  const cases = [
+    {
+      name: 'low.vlo',
+      lines: ['3 200 lo', '0 200 rest', '7 200 E'],
+      screens: (still) => {
+        const low = written(still, 25, markers.get(3).text + ' lo');
+        // The rest leaves the screen alone; the E then overwrites the
+        // status line from column 25.
+        return [low, written(still, 24, markers.get(7).text + ' E')];
+      },
+    },
+    {
+      name: 'esc.vlo',
+      lines: ['36 200 </script>', '40 200 &amp;<!--'],
+      screens: (still) => [
+        written(still, 7, markers.get(36).text + ' </script>'),
+        written(still, 5, markers.get(40).text + ' &amp;<!--'),
+      ],
+    },
+  ];
+  for (const c of cases) {
+    test(c.name, { timeout: 60000 }, async (t) => {
+      const w = await open(page(song(c.name, c.lines)));
+      const still = staveOf(c.name);
+      assert.deepEqual(await w.rows(), still);
+      const seen = w.screens(c.screens(still).length);
+      await w.page.click('#play');
+      if (await silent(t, w, seen)) return;
+      assert.deepEqual(await seen, c.screens(still));
+      // Every text is a text node: the screen holds its 25 rows and nothing else.
+      const elements = await w.page.$$eval('#screen *', (es) => es.map((e) => e.className || e.id));
+      assert.deepEqual(elements, ['rows', ...Array(25).fill('row')]);
+      await w.close();
+    });
+  }
+
+  test('white on blue, the marker drawn in its cells', { timeout: 60000 }, async (t) => {
+    const w = await open(page(song('held.vlo', ['36 9000 held'])));
+    const shown = w.nextScreen(staveOf('held.vlo'));
+    await w.page.click('#play');
+    if (await silent(t, w, shown)) return;
+    await shown;
+    const marker = markers.get(36);
+    // A blank cell, a block of the clef, the marker's left half block
+    // (white on its left, blue on its right).
+    const box = await w.page.$eval('#screen', (s) => s.getBoundingClientRect().toJSON());
+    const png = decodePng(await w.page.screenshot());
+    const cell = (col, row, dx = 0.5, dy = 0.5) =>
+      png.at(box.x + ((col - 1 + dx) * box.width) / COLS, box.y + ((row - 1 + dy) * box.height) / 25);
+    const near = (rgb, want) => rgb.every((v, i) => Math.abs(v - want[i]) <= 24);
+    const blue = [0, 0, 0xaa];
+    const white = [0xff, 0xff, 0xff];
+    const left = 25 + marker.text.indexOf(BASE) + 1;
+    const cases = [
+      ['a blank cell', cell(70, 13), blue],
+      ['a block of the clef', cell(7, 1), white],
+      ['the left half of the marker', cell(left, marker.row, 0.25), white],
+      ['the right half of the marker', cell(left, marker.row, 0.8), blue],
+    ];
+    for (const [what, rgb, want] of cases) assert.ok(near(rgb, want), `${what}: ${rgb}`);
+    await w.close();
+  });
+
+  test('a song with a name to escape keeps it as text', { timeout: 60000 }, async () => {
+    const name = 'a<b>&amp;.vlo';
+    const w = await open(page(song(name, ['36 100 x'])));
+    assert.equal(await w.page.title(), `Varlo: ${name}`);
+    assert.deepEqual(await w.rows(), staveOf(name));
+    await w.close();
+  });
+
+  test('a restart marker plays the slots before it until stopped', { timeout: 60000 }, async (t) => {
+    const w = await open(page(song('loop.vlo', ['36 150 a', '40 150 c', '-1 150 never'])));
+    // The marker row of each new screen, over more than three passes.
+    const rowsSeen = w.page.evaluate(
+      (base) =>
+        new Promise((done) => {
+          const rows = [];
+          const end = performance.now() + 1400;
+          const look = () => {
+            const r = [...document.querySelectorAll('#screen .row')].findIndex((e) => e.textContent.includes(base));
+            if (r >= 0 && rows[rows.length - 1] !== r + 1) rows.push(r + 1);
+            if (performance.now() < end) requestAnimationFrame(look);
+            else done(rows);
+          };
+          look();
+        }),
+      BASE,
+    );
+    await w.page.keyboard.press('@');
+    if (await silent(t, w, rowsSeen)) return;
+    const seen = await rowsSeen;
+    assert.ok(seen.length >= 6, `rows seen: ${seen}`);
+    seen.forEach((row, i) => assert.equal(row, i % 2 === 0 ? 7 : 5, `rows seen: ${seen}`));
+    assert.equal(await w.button(), 'Stop');
+    await w.page.keyboard.press('`');
+    assert.equal(await w.button(), 'Play');
+    await w.close();
+  });
+
+  test('499 slots open and play to the end', { timeout: 60000 }, async (t) => {
+    const file = page(longSong());
+    const w = await open(file);
+    assert.deepEqual(await w.rows(), staveOf('long.vlo'));
+    await w.page.click('#play');
+    if (await silent(t, w)) return;
+    const last = markers.get(1 + (499 % 46));
+    await w.page.waitForFunction((text) => document.body.textContent.includes(text), last.text + ' s499', {
+      timeout: 20000,
+    });
+    await w.page.waitForFunction(() => document.querySelector('#play').textContent === 'Play', null, {
+      timeout: 10000,
+    });
+    assert.deepEqual(await w.rows(), staveOf('long.vlo'));
+    await w.close();
+  });
+});
+
+test('the keys: @ plays, ` stops, ~ does not, Space does both', { timeout: 60000 }, async () => {
+  const w = await open(page('willcirc.vlo'));
+  const steps = [
+    ['@', 'Stop'],
+    ['@', 'Stop'],
+    ['Shift+Backquote', 'Stop'],
+    ['`', 'Play'],
+    ['`', 'Play'],
+    ['Space', 'Stop'],
+    ['Space', 'Play'],
+  ];
+  for (const [key, label] of steps) {
+    await w.page.keyboard.press(key);
+    assert.equal(await w.button(), label, `after ${key}`);
+  }
+  await w.close();
+});
+
+// wavcheck's tones in a file: [start_ms, end_ms, hz] per line.
+function tones(args) {
+  return run(wavcheck, args)
+    .trim()
+    .split('\n')
+    .slice(1)
+    .map((l) => l.split('\t').map(Number));
+}
+
+describe('the voice, rendered offline, against the WAV of the same song', () => {
+  const cases = [
+    ...demos.map((d) => [`${d}.vlo`, []]),
+    ['Spangled.vlo', ['--gap', '0']], // every pitch a retune at the next edge
+    ['Birthday.vlo', ['--tempo', '0']], // every tone the shortest
+    [longSong(), []],
+  ];
+  for (const [songFile, options] of cases) {
+    test(`${songFile} ${options.join(' ')}`, { timeout: 60000 }, async () => {
+      const stem = songFile.replace(/\.vlo$/, '') + options.join('');
+      run(convert, [...options, songFile, `${stem}.wav`]);
+      const file = page(songFile, options);
+      const w = await open(file);
+      const samples = Buffer.from(await w.page.evaluate(() => window.varloPage.render()), 'base64');
+      await w.close();
+      writeFileSync(join(work, `${stem}.f32`), samples);
+      const want = tones([`${stem}.wav`]);
+      const got = tones(['--raw-f32', `${stem}.f32`]);
+      assert.ok(want.length > 0);
+      assert.equal(got.length, want.length, 'as many tones');
+      want.forEach(([start, end, hz], i) => {
+        const [s, e, h] = got[i];
+        const at = `tone ${i + 1} (${start} ms)`;
+        assert.ok(Math.abs(s - start) <= 1, `${at} starts at ${s} ms`);
+        assert.ok(Math.abs(e - end) <= 1, `${at} ends at ${e} ms`);
+        if (hz > 0) assert.ok(Math.abs(h - hz) <= hz * 0.005, `${at}: ${h} Hz, not ${hz}`);
+      });
+    });
+  }
+});
