@@ -218,6 +218,14 @@ describe('the stave screen of each demo', () => {
       const still = staveOf(`${demo}.vlo`);
       assert.deepEqual(await w.rows(), still);
       assert.equal(await w.page.title(), `Varlo: ${demo}.vlo`);
+      const references = await w.page.evaluate(() => {
+        const styles = [...document.styleSheets].flatMap((sheet) => [...sheet.cssRules]);
+        return [
+          ...[...document.querySelectorAll('[src], [href]')].map((e) => e.outerHTML),
+          ...styles.map((r) => r.cssText).filter((t) => t.includes('url(')),
+        ];
+      });
+      assert.deepEqual(references, [], 'nothing in the page points outside it');
       assert.equal(await w.button(), 'Play');
 
       const firstScreen = w.nextScreen(still);
@@ -249,6 +257,15 @@ describe('the screen while playing', () => {
         // status line from column 25.
         return [low, written(still, 24, markers.get(7).text + ' E')];
       },
+    },
+    {
+      // 880 Hz has no marker of its own: the last one stays, with the new syllable.
+      name: 'high.vlo',
+      lines: ['36 200 a', '48 200 b'],
+      screens: (still) => [
+        written(still, 7, markers.get(36).text + ' a'),
+        written(still, 7, markers.get(36).text + ' b'),
+      ],
     },
     {
       name: 'esc.vlo',

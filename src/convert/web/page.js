@@ -11,6 +11,7 @@
   const LOWPASS_HZ = 7000; // a small speaker's treble roll-off, one pole
   const HARMONICS_HZ = 12000; // where the synthesiser's edges and low-pass leave little
   const SYNTH_RATE = 48000; // the synthesiser's samples, in which its edges fall
+  const EXACT_EDGES = 5 * 60 * SYNTH_RATE; // samples of a phrase counted one by one, at most
   const AHEAD = 2; // s of sound scheduled ahead of the clock (more than a hidden tab's timer)
   const MAX_AHEAD = 2000; // tones scheduled and not yet ended, at most (past one pass)
   const START_DELAY = 0.05; // s from the press to the first tone
@@ -161,7 +162,10 @@
   // same way as in the WAV file.
   function edges(p) {
     const out = [];
+    if (!p.retunes.length) return out;
     const sampleOf = (t) => Math.round(t * SYNTH_RATE);
+    const last = sampleOf(p.retunes[p.retunes.length - 1][0]);
+    if (last - sampleOf(p.on) > EXACT_EDGES) return edgesReckoned(p);
     let half = SYNTH_RATE / (2 * p.hz);
     let toEdge = half;
     let pending = 0;
@@ -180,6 +184,30 @@
       }
       toEdge -= 1;
     }
+    return out;
+  }
+
+  // The same edges reckoned from the time alone, for a phrase too long to
+  // count sample by sample at load; only an edge that falls exactly on a
+  // retune may then go the other way.
+  function edgesReckoned(p) {
+    const out = [];
+    let base = p.on;
+    let half = 1 / (2 * p.hz);
+    let pending = null;
+    for (const [t, hz] of p.retunes) {
+      if (pending && t < pending[0]) {
+        pending[1] = hz;
+        continue;
+      }
+      if (pending) {
+        out.push(pending);
+        base = pending[0];
+        half = 1 / (2 * pending[1]);
+      }
+      pending = [base + Math.max(1, Math.ceil((t - base) / half)) * half, hz];
+    }
+    if (pending) out.push(pending);
     return out;
   }
 
