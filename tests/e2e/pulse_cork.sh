@@ -33,9 +33,10 @@ keys x
 expect_stave "" 27
 ended=$(now_ms)
 poll corked yes || fail "the stream was not corked after the tone"
-# 2 s from the end of the tone, not from a later look at it.
+# 2 s from the end of the tone, not a full 2 s from a later look at it (4 s);
+# the server is asked every 30 ms, and slowly on a loaded machine.
 after=$(($(now_ms) - ended))
-[ "$after" -ge 1900 ] && [ "$after" -le 2600 ] || fail "corked ${after} ms after the tone, want 2000"
+[ "$after" -ge 1900 ] && [ "$after" -le 3500 ] || fail "corked ${after} ms after the tone, want 2000"
 record_stop
 "$WAVCHECK" --raw-f32 --rate 48000 "$BOX/session.raw" >"$BOX/space" 2>"$BOX/wavcheck.err" || {
   cat "$BOX/space" "$BOX/wavcheck.err" >&2

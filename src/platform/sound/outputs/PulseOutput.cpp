@@ -185,6 +185,9 @@ class PulseOutput : public SoundOutput {
     pa_stream_set_write_callback(stream_, &PulseOutput::Requested, this);
     pa_stream_set_underflow_callback(stream_, &PulseOutput::RanDry, this);
     feed_.Restart(false);
+    // A new stream on an idle sink waits for the sink to come round (1 to
+    // 1.5 s measured on a null sink), corked or not: it starts at once, and
+    // the program's first tones wait for it.
     const pa_buffer_attr attr = PlayingAttr();
     const auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_UNMUTED);
@@ -256,10 +259,11 @@ class PulseOutput : public SoundOutput {
     Forget(pa_stream_cork(stream_, 0, nullptr, nullptr));
     // The server asked for its buffer when it was flushed: it is written now
     // rather than on the next request. The start rewinds what the sink had
-    // mixed ahead, and the first 2.5 ms written were measured lost to it on a
-    // null sink: a little silence goes first.
+    // mixed ahead, and on a null sink the first 2.5 ms and a request written
+    // were measured lost to it (the stream's start cut, a click): that much
+    // silence goes first.
     size_t bytes = pa_stream_writable_size(stream_);
-    const size_t lead = std::min(bytes, size_t{BytesOf(kStartSilenceFrames)});
+    const size_t lead = std::min(bytes, size_t{BytesOf(kStartSilenceFrames + feed_.frames() / 4)});
     if (lead > 0) {
       const std::vector<float> silence(lead / sizeof(float));
       pa_stream_write(stream_, silence.data(), lead, nullptr, 0, PA_SEEK_RELATIVE);
