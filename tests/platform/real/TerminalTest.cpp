@@ -447,20 +447,25 @@ TEST(Terminal, TitleOnAnXterm) {
   EXPECT_EQ(child.ExitStatus(), 0);
 }
 
+// A child that reads `count` key characters and reports them.
+PtyChild KeyReader(std::size_t count) {
+  return PtyChild(80, 25, [count] {
+    RealPlatform p;
+    Sync();
+    std::string got;
+    while (got.size() < count) got.push_back(static_cast<char>(p.ReadKeyChar()));
+    PtyChild::Report(got);
+    p.Shutdown();
+    return 0;
+  });
+}
+
 TEST(RealPlatform, KeysFromTheTerminal) {
   using std::string_literals::operator""s;
   const std::string want =
       "\0H\0K\0\xD3\0\xBB"
       "a\x82\r\b\0\xFF\xDB"s;
-  PtyChild child(80, 25, [&want] {
-    RealPlatform p;
-    Sync();
-    std::string got;
-    while (got.size() < want.size()) got.push_back(static_cast<char>(p.ReadKeyChar()));
-    PtyChild::Report(got);
-    p.Shutdown();
-    return 0;
-  });
+  PtyChild child = KeyReader(want.size());
   ASSERT_TRUE(child.Started());
   child.NextStep();
   // Up, Left, Delete, F1 as xterm sends them; é; € (not in code page 437);
@@ -480,15 +485,7 @@ TEST(RealPlatform, EscapeSplitByASlowLine) {
   const std::string want =
       "\0K\0\xFF\x1b"
       "D\0\xFF"s;
-  PtyChild child(80, 25, [&want] {
-    RealPlatform p;
-    Sync();
-    std::string got;
-    while (got.size() < want.size()) got.push_back(static_cast<char>(p.ReadKeyChar()));
-    PtyChild::Report(got);
-    p.Shutdown();
-    return 0;
-  });
+  PtyChild child = KeyReader(want.size());
   ASSERT_TRUE(child.Started());
   child.NextStep();
   auto split = [&child](const char* first, const char* rest, int gapMs) {
