@@ -695,6 +695,30 @@ TEST(RealPlatform, ATerminalThatStopsReadingHoldsNoWayOut) {
   }
 }
 
+// Nor does it hold the program while it runs: with nothing reading the
+// terminal at all, 300 frames of a whole new screen each are drawn on time.
+TEST(RealPlatform, ATerminalThatStopsReadingHoldsNoFrame) {
+  PtyChild child(80, 25, [] {
+    setenv("VARLO_WAIT_UNIT_US", "1000", 1);
+    RealPlatform p;
+    const int64_t start = MonotonicNowNs();
+    for (int frame = 0; frame < 300; ++frame) {
+      p.console.ClearScreen();
+      for (int row = 0; row < 24; ++row)
+        p.console.Write(std::to_string(frame) + std::string(70, "ab"[frame % 2]) + "\n");
+      p.Wait(1);
+    }
+    PtyChild::Report("300 frames in " +
+                     std::string((MonotonicNowNs() - start) < 3'000'000'000 ? "time" : "too long"));
+    p.Shutdown();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  EXPECT_EQ(child.Reported(), "300 frames in time");
+  child.Rest();
+  EXPECT_EQ(child.ExitStatus(), 0);
+}
+
 // A crash at any moment of the start, the terminal's set-up included, gives
 // the terminal back: its line discipline, and the shell's screen if the
 // program's was switched on. VARLO_EARLY_SIGNAL_RUNS sets how many starts.
