@@ -735,10 +735,11 @@ TEST(RealPlatform, ACrashWhileStartingGivesTheTerminalBack) {
     });
     ASSERT_TRUE(child.Started());
     usleep(static_cast<useconds_t>((run * 137) % 6000));  // spread over the set-up
-    kill(child.Pid(), run % 2 == 0 ? SIGSEGV : SIGABRT);
+    // Not SIGSEGV: a sanitizer's own handler takes it before ours is in place.
+    kill(child.Pid(), run % 2 == 0 ? SIGILL : SIGABRT);
     std::string all = child.Rest();
     const int status = child.ExitStatus();
-    EXPECT_TRUE(status == 1000 + SIGSEGV || status == 1000 + SIGABRT) << status;
+    EXPECT_TRUE(status == 1000 + SIGILL || status == 1000 + SIGABRT) << status;
     termios after{};
     ASSERT_EQ(tcgetattr(child.Master(), &after), 0);
     EXPECT_EQ(after.c_lflag & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
