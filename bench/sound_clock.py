@@ -27,38 +27,14 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 STORY = os.path.join(HERE, "..", "tests", "e2e", "sound_server.sh")
-
-
-def rows(path):
-    out = []
-    if not os.path.exists(path):
-        return out
-    for line in open(path):
-        try:
-            r = tuple(float(p) for p in line.split()[:3])
-        except ValueError:
-            continue
-        if len(r) == 3:
-            out.append(r)
-    return out
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+import notes_whole  # noqa: E402  the stories' own judge of a note
 
 
 def whole_notes(tones, want):
     """How many notes of `want` are heard whole, in order."""
-    notes = []
-    for start, end, hz in tones:
-        if end - start < 5 and not (notes and abs(notes[-1][0] - hz) < 0.01 * hz):
-            continue
-        if notes and abs(notes[-1][0] - hz) < 0.01 * hz:
-            notes[-1][1] += end - start
-            notes[-1][2] += 1
-        else:
-            notes.append([hz, end - start, 1])
-    good = 0
-    for (hz, ms, pieces), (ws, we, whz) in zip(notes, want):
-        if abs(hz - whz) < 0.01 * whz and abs(ms - (we - ws)) <= 1 + 2 * (pieces - 1):
-            good += 1
-    return good
+    notes, _ = notes_whole.heard(tones, want)
+    return sum(1 for n in notes if n[3])
 
 
 def skews(trace):
@@ -110,8 +86,8 @@ def measure(varlo, wavcheck, runs):
                 continue
             subprocess.run([wavcheck, "--raw-f32", "--rate", "48000", box + "/song.raw"],
                            stdout=open(box + "/tones.all", "w"), stderr=subprocess.DEVNULL)
-            want = rows(box + "/expected")
-            heard += whole_notes(rows(box + "/tones.all"), want)
+            want = notes_whole.rows(box + "/expected")
+            heard += whole_notes(notes_whole.rows(box + "/tones.all"), want)
             total += len(want)
             if os.path.exists(box + "/trace"):
                 sk += skews(box + "/trace")
