@@ -1,5 +1,6 @@
 #include "convert/Cli.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -56,7 +57,8 @@ constexpr const char* kUsageTail =
 constexpr std::size_t kMaxMidiBytes = 4u << 20;
 // A song of 499 lines of the longest numbers and syllables is about 12 KB.
 constexpr std::size_t kMaxSongBytes = 4u << 20;
-// Three hours of 16-bit audio held in memory are about 1 GB.
+// Three hours are about 1 GB of WAV: a song that plays longer is refused
+// rather than rendered for minutes into a file no one wants.
 constexpr int64_t kMaxAudioNs = 3LL * 3600 * 1'000'000'000;
 
 // The state's platform while a song is read or written: files only.
@@ -136,6 +138,27 @@ void WriteOutput(const Place& out, const std::string& bytes, Streams& io) {
     throw ConvertError{1, out.path + ": cannot write: " + IoErrorText(e, true)};
 }
 
+// Encoded straight into the temporary file as it is rendered, so that memory
+// stays small for any length of song.
+void WriteAudio(const Place& in, const Place& out, const Timeline& samples,
+                const AudioFormat& format, const std::string& title) {
+  Files files(out.folder);
+  TextOut file(files);
+  file.Create(out.name, NameMatch::kExact);
+  if (file.Descriptor() >= 0) {
+    try {
+      if (int e = Encode(samples, format, title, file.Descriptor()))
+        files.SetPending(IoErrorFromErrno(e, true));
+    } catch (ConvertError& e) {
+      e.message = in.path + ": " + e.message;
+      throw;
+    }
+  }
+  file.Close();
+  if (int e = files.TakeIoError())
+    throw ConvertError{1, out.path + ": cannot write: " + IoErrorText(e, true)};
+}
+
 std::string ReadWhole(const Place& in, Streams& io) {
   std::string bytes;
   if (IsStandard(in)) {
@@ -203,6 +226,7 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
   const std::string title = TitleOf(o, in);
   std::string bytes;
   std::vector<std::string> notices;
+  if (format) return WriteAudio(in, out, InSamples(t), *format, title);
   try {
     if (page) {
       bytes = WriteHtml(v, t);
@@ -216,8 +240,6 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
       MusicXml xml = WriteMusicXml(ScoreFor(v, t, o, title));
       bytes = std::move(xml.bytes);
       notices = std::move(xml.notices);
-    } else {
-      bytes = Encode(InSamples(t), *format, title);
     }
   } catch (ConvertError& e) {
     e.message = in.path + ": " + e.message;
@@ -303,6 +325,11 @@ int Run(const std::vector<std::string>& args, std::istream& stdIn, std::ostream&
     }
     const std::string unitWarning = WaitUnitWarning(std::getenv("VARLO_WAIT_UNIT_US"));
     if (!unitWarning.empty()) err << "varlo-convert: " << unitWarning << "\n";
+    const bool anyStandard = std::find(o.files.begin(), o.files.end(), "-") != o.files.end();
+    if (!o.format.empty() && !anyStandard)
+      throw ConvertError{kUsageStatus,
+                         "--format names the format of \"-\" (standard input or output), and "
+                         "no file is \"-\""};
     if (o.list) {
       if (o.files.size() != 1 || KindOf(FormatOf(o, PlaceOf(o.files[0]), true, false)) != kMidiFile)
         throw ConvertError{kUsageStatus, "--list takes one MIDI file (see varlo-convert --help)"};
@@ -315,10 +342,6 @@ int Run(const std::vector<std::string>& args, std::istream& stdIn, std::ostream&
                          "give an INPUT and an OUTPUT file (see varlo-convert --help)"};
     const Place in = PlaceOf(o.files[0]);
     const Place outPlace = PlaceOf(o.files[1]);
-    if (!o.format.empty() && !IsStandard(in) && !IsStandard(outPlace))
-      throw ConvertError{kUsageStatus,
-                         "--format names the format of \"-\" (standard input or output), and "
-                         "neither file is \"-\""};
     const std::string inExt = FormatOf(o, in, true, IsStandard(outPlace));
     const std::string outExt = FormatOf(o, outPlace, false, IsStandard(in));
     const unsigned inKind = KindOf(inExt);
