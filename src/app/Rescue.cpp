@@ -23,10 +23,16 @@ std::string KeepUnsavedSong(Varlo& v) {
   for (int n = 0; n < kNames; ++n) {
     const std::string name = RescueName(n);
     if (!files.Match(name).empty()) continue;  // never over a file, whatever its case
+    // Another Varlo ended by the same hang-up may be keeping its song in the
+    // same folder at the same moment: a name it took meanwhile is passed by.
     TextOut file(files);
-    file.Create(name);
+    file.Create(name, NameMatch::kNew);
     WriteSlots(v, file, SlotOrder::kForward);
     file.Close();
+    if (file.Taken()) {
+      files.TakeIoError();
+      continue;
+    }
     if (int error = files.TakeIoError())
       return "varlo: the unsaved song could not be kept: error " + std::to_string(error) +
              " writing " + name;

@@ -79,8 +79,11 @@ void LoadSongNamed(Varlo& v, std::string_view typed) {
 
   const std::string onDisk = Cp437NameToUtf8(name);
   TextIn file(v.files());
-  file.Open(onDisk);
-  if (v.files().TakeIoError() != 0) {
+  // A name cut into its extension is no song's name: it would open a file
+  // that shares its first characters, as a save would replace it.
+  const bool cut = !name.str().ends_with(kExtension);
+  if (!cut) file.Open(onDisk);
+  if (cut || v.files().TakeIoError() != 0) {
     c.ClearScreen();
     c.Write("Can't find Song File named ");
     c.Write(name);

@@ -151,6 +151,7 @@ int Files::OpenToRead(std::string_view name) {
   if (found.error) return SetPending(found.error, found.why), -1;
   // Only here is a file missing: error 2 means that and nothing else.
   if (found.entry.empty()) return SetPending(kFileNotFound), -1;
+  if (!MayFollow(found.entry)) return -1;
   const std::string path = PathOf(found.entry);
   // Non-blocking, so that a FIFO of that name cannot hang the open.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -170,6 +171,18 @@ int Files::OpenToRead(std::string_view name) {
     return -1;
   }
   return fd;
+}
+
+bool Files::MayFollow(std::string_view entry) {
+  struct stat link {
+  }, folder{};
+  if (lstat(PathOf(entry).c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+  if (stat(folder_.c_str(), &folder) != 0) return true;  // the open says what is wrong
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  if (!shared || link.st_uid == geteuid() || link.st_uid == folder.st_uid) return true;
+  SetPending(kAccessDenied,
+             std::string(entry) + " is a link another user made in a shared folder: not followed");
+  return false;
 }
 
 bool Files::IsFile(std::string_view name) const {

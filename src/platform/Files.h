@@ -44,6 +44,8 @@ class Files;
 enum class NameMatch {
   kLoose,  // the file a load of the name opens, a case variant too
   kExact,  // the name as given only: every case variant is another file
+  kNew,    // a new file only: Close never replaces a file of the exact name
+           // (one made meanwhile by another process included), see Taken
 };
 
 // The whole of the file `name` stands for (found as TextIn finds it), its
@@ -130,10 +132,15 @@ class TextOut {
   // it); Close completes it as any write. -1 when there is none. Bytes go
   // through it or through Write, never both.
   int Descriptor() const { return fd_; }
+  // With NameMatch::kNew: the name was taken, at Create or by the time Close
+  // put the file in place; nothing was written and the error is pending.
+  bool Taken() const { return taken_; }
 
  private:
   void Abandon();
   void FlushBuffer();
+  void Refuse();
+  bool PlaceNew();
   Files& files_;
   int fd_ = -1;
   std::string name_;
@@ -144,6 +151,8 @@ class TextOut {
   std::string tmpPath_;
   std::string buf_;
   uint64_t written_ = 0;
+  bool onlyNew_ = false;
+  bool taken_ = false;
 };
 
 class Files {
@@ -203,6 +212,12 @@ class Files {
   // True when `name` stands for a regular file (through a link too).
   bool IsFile(std::string_view name) const;
   std::string PathOf(std::string_view entry) const;
+  // Whether `entry`, when it is a link, may be followed: in a sticky folder
+  // that anyone may write (/tmp), only a link of the user's own or of the
+  // folder's owner is, as the kernel's protected_symlinks rule has it, so no
+  // other user can point a name there at a file of the user's. False with
+  // the error pending otherwise.
+  bool MayFollow(std::string_view entry);
   int Inject(Op op, std::string_view name, uint64_t offset = 0) const {
     return fault_ ? fault_(op, name, offset) : 0;
   }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/FileReasons.h"
@@ -71,16 +72,37 @@ void TextOut::Abandon() {
   buf_.clear();
 }
 
+void TextOut::Refuse() {
+  taken_ = true;
+  files_.SetPending(kAccessDenied, name_ + " exists already");
+}
+
+// The finished temporary file under its name, unless that name exists: the
+// check and the rename are one step, so two writers never replace each
+// other's file. A file system without that rename makes a second name for
+// the file, which refuses an existing name too.
+bool TextOut::PlaceNew() {
+  if (::renameat2(AT_FDCWD, tmpPath_.c_str(), AT_FDCWD, targetPath_.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  if (::link(tmpPath_.c_str(), targetPath_.c_str()) != 0) return false;
+  ::unlink(tmpPath_.c_str());
+  return true;
+}
+
 void TextOut::Create(std::string_view name, NameMatch match) {
   Abandon();
   if (files_.Pending()) return;
   name_ = std::string(name);
   written_ = 0;
   variantPath_.clear();
+  onlyNew_ = match == NameMatch::kNew;
+  taken_ = false;
   if (int f = files_.Inject(Files::Op::Create, name)) return files_.SetPending(f);
   if (!ValidName(name)) return files_.SetPending(kPathNotFound);
-  Files::Found found = match == NameMatch::kExact ? files_.FindExact(name) : files_.Find(name);
+  Files::Found found = match == NameMatch::kLoose ? files_.Find(name) : files_.FindExact(name);
   if (found.error) return files_.SetPending(found.error, found.why);
+  if (onlyNew_ && !found.entry.empty()) return Refuse();
   if (found.entry.empty()) {
     targetPath_ = files_.PathOf(name);
     int fd = OpenTemporary(files_.Folder(), 0666, tmpPath_);
@@ -97,6 +119,7 @@ void TextOut::Create(std::string_view name, NameMatch match) {
     return files_.SetPending(IoErrorFromErrno(errno, true), WhyFailed(entry, errno, true));
   struct stat st = lst;
   if (S_ISLNK(lst.st_mode)) {
+    if (!files_.MayFollow(entry)) return;
     // The link stays: its target is what gets replaced, in its own folder.
     char* real = realpath(targetPath_.c_str(), nullptr);
     if (!real) {
@@ -190,8 +213,12 @@ void TextOut::Close() {
     ::unlink(tmpPath_.c_str());
     return;
   }
-  if (::rename(tmpPath_.c_str(), targetPath_.c_str()) != 0) {
-    files_.SetPending(IoErrorFromErrno(errno, true), WhyFailed(name_, errno, true));
+  if (onlyNew_ ? !PlaceNew() : ::rename(tmpPath_.c_str(), targetPath_.c_str()) != 0) {
+    if (errno == EEXIST) {
+      Refuse();
+    } else {
+      files_.SetPending(IoErrorFromErrno(errno, true), WhyFailed(name_, errno, true));
+    }
     ::unlink(tmpPath_.c_str());
     return;
   }

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
 
 #include "app/Rescue.h"
 #include "core/Init.h"
@@ -52,6 +56,70 @@ TEST_F(RescueTest, AFailedWriteIsSaidAndLeavesNothing) {
   EXPECT_EQ(KeepUnsavedSong(v),
             "varlo: the unsaved song could not be kept: error 101 writing rescue.vlo");
   EXPECT_TRUE(folder.Names().empty());
+}
+
+// A rescue name taken by another process after the look and before the
+// rename is never replaced: the song goes under the next name.
+TEST_F(RescueTest, ANameTakenMeanwhileIsPassedBy) {
+  v.Unsaved = true;
+  p.files.SetFault([this](Files::Op op, std::string_view name, uint64_t at) {
+    if (op == Files::Op::Sync && name == "rescue.vlo" && at != UINT64_MAX)
+      folder.Put("rescue.vlo", "the other song\r\n");
+    return 0;
+  });
+  EXPECT_EQ(KeepUnsavedSong(v), "varlo: the unsaved song is kept in rescue1.vlo");
+  EXPECT_EQ(folder.Get("rescue.vlo"), "the other song\r\n");
+  EXPECT_EQ(folder.Get("rescue1.vlo"), kSong);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"rescue.vlo", "rescue1.vlo"}));
+}
+
+// Two programs ended at the same moment in one folder (a closed tmux
+// session, a logout) both keep their songs, each under the name it says.
+TEST(RescueRace, TwoRescuesAtOnceBothSurvive) {
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE(run);
+    test::TempFolder folder;
+    int go[2], said[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(said), 0);
+    pid_t kids[2];
+    for (int k = 0; k < 2; ++k) {
+      kids[k] = fork();
+      if (kids[k] == 0) {
+        FakePlatform p;
+        p.files.SetFolder(folder.path());
+        Varlo v{p};
+        init(v);
+        v.Song[1] = SongSlot{static_cast<int16_t>(30 + k), 400, SyllableText("")};
+        v.SongLength = 2;
+        v.Unsaved = true;
+        char b;
+        [[maybe_unused]] ssize_t n = read(go[0], &b, 1);  // both start together
+        const std::string line = KeepUnsavedSong(v) + "\n";
+        n = write(said[1], line.data(), line.size());
+        _exit(0);
+      }
+    }
+    close(go[0]);
+    close(said[1]);
+    ASSERT_EQ(write(go[1], "gg", 2), 2);
+    close(go[1]);
+    for (pid_t kid : kids) waitpid(kid, nullptr, 0);
+    std::string lines(256, '\0');
+    const ssize_t got = read(said[0], lines.data(), lines.size());
+    close(said[0]);
+    lines.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    const std::string kept = "varlo: the unsaved song is kept in ";
+    std::set<std::string> named, songs;
+    for (std::size_t at = 0; (at = lines.find(kept, at)) != std::string::npos;) {
+      const std::size_t end = lines.find('\n', at);
+      named.insert(lines.substr(at + kept.size(), end - at - kept.size()));
+      at = end;
+    }
+    EXPECT_EQ(named, (std::set<std::string>{"rescue.vlo", "rescue1.vlo"})) << lines;
+    for (const std::string& name : folder.Names()) songs.insert(folder.Get(name).substr(0, 2));
+    EXPECT_EQ(songs, (std::set<std::string>{"30", "31"}));
+  }
 }
 
 }  // namespace

@@ -103,8 +103,9 @@ TEST_F(HostileNameTest, TypedNamesForALoad) {
       {"/sub/x", "sub/x.vlo", 30},
       {"..", "...vlo", 42},
       {".", "..vlo", 30},
-      {std::string(126, 'n'), longName, 43},
-      {std::string(200, 'n'), longName, 43},             // the line itself stops at 126
+      // Cut into its extension: not found, though a file of that name exists.
+      {std::string(126, 'n'), longName, 30},
+      {std::string(200, 'n'), longName, 30},             // the line itself stops at 126
       {"a\034b\ac\001[2J", "a\034b\ac\001[2J.vlo", 30},  // control keys are text
   };
   for (const auto& c : cases) {

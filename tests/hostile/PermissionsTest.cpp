@@ -181,5 +181,59 @@ TEST_F(PermissionsTest, AnUnreadableSettingsFileStopsTheStartAndWritesNothing) {
   }
 }
 
+// In a sticky folder anyone may write (as /tmp), a link another user made
+// is never followed, neither by a save nor by a load: here the folder is
+// root's, `nobody` planted links to root's files elsewhere, and root runs
+// Varlo there. Root's own links, and links of the folder's owner, are
+// followed; so are links in a folder that is not shared.
+TEST_F(PermissionsTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
+  test::TempFolder elsewhere{SharedBase()};
+  elsewhere.Put("precious", "root's file\r\n");
+  const std::string target = (elsewhere / "precious").string();
+  test::TempFolder shared{SharedBase()};
+  ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
+  const test::ChildEnd planted = test::InChild(
+      [&] {
+        const bool made = symlink(target.c_str(), (shared / "song.vlo").c_str()) == 0 &&
+                          symlink(target.c_str(), (shared / "tune.vlo").c_str()) == 0;
+        return std::string(made ? "yes" : "no");
+      },
+      kNobody);
+  ASSERT_EQ(planted.out, "yes") << "the user could not make its links";
+  ASSERT_EQ(symlink(target.c_str(), (shared / "mine.vlo").c_str()), 0);
+
+  Files files(shared.path());
+  auto save = [&files](const std::string& name) {
+    TextOut out(files);
+    out.Create(name);
+    out.Write("27 400 new\r\n");
+    out.Close();
+    return files.TakeIoError();
+  };
+  // The words are taken before TakeIoError clears them.
+  TextOut out(files);
+  out.Create("song.vlo");
+  EXPECT_EQ(files.PendingWhy(),
+            "song.vlo is a link another user made in a shared folder: not followed");
+  EXPECT_EQ(files.TakeIoError(), kAccessDenied);
+  EXPECT_EQ(files.OpenToRead("tune.vlo"), -1);
+  EXPECT_EQ(files.TakeIoError(), kAccessDenied);
+  EXPECT_EQ(elsewhere.Get("precious"), "root's file\r\n");
+  EXPECT_TRUE(fs::is_symlink(shared / "song.vlo"));
+
+  // Root's own link is followed.
+  EXPECT_EQ(save("mine.vlo"), 0);
+  EXPECT_EQ(elsewhere.Get("precious"), "27 400 new\r\n");
+  // So is the user's link once the shared folder is the user's own.
+  ASSERT_EQ(chown(shared.path().c_str(), kNobody, test::kNogroup), 0);
+  EXPECT_EQ(save("song.vlo"), 0);
+  // And in a folder that is not sticky, whoever made the link.
+  ASSERT_EQ(chown(shared.path().c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(shared.path().c_str(), 0777), 0);
+  int fd = files.OpenToRead("tune.vlo");
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) close(fd);
+}
+
 }  // namespace
 }  // namespace varlo

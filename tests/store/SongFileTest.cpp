@@ -230,8 +230,7 @@ TEST_F(SongFileTest, ReadSongTypedNames) {
       {"/", ".vlo"},
       {"", ".vlo"},
       {"a b", "a b.vlo"},
-      {"abcdefghijklmnopqr", "abcdefghijklmnopqr.v"},
-      {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrst"},
+      // Longer names are cut into their extension: see the next test.
   };
   for (const Case& c : cases) {
     folder.Put(c.name, "33 123 x\r\n");
@@ -283,6 +282,37 @@ TEST_F(SongFileTest, ReadSongOfAMissingFileKeepsTheSongAndSaysSo) {
     EXPECT_EQ(v.Pitch, 17);
     EXPECT_EQ(p.files.Pending(), 0);
   }
+}
+
+// A name cut into its extension (20 characters in all) is not found, as a
+// save refuses it, even where a file of the cut name exists.
+TEST_F(SongFileTest, ReadSongOfANameCutIntoItsExtensionFindsNothing) {
+  folder.Put("christmas-medley-202", "33 123 x\r\n");
+  folder.Put("abcdefghijklmnopq.vl", "33 123 x\r\n");
+  folder.Put("abcdefghijklmnopqrs.", "33 123 x\r\n");
+  folder.Put("abcdefghijklmnopqrst", "33 123 x\r\n");
+  folder.Put("abcdefghijklmnop.vlo", "34 321 y\r\n");
+  const struct {
+    std::string typed, name;
+  } cases[] = {
+      {"christmas-medley-2024", "christmas-medley-202"},
+      {"abcdefghijklmnopq", "abcdefghijklmnopq.vl"},
+      {"abcdefghijklmnopqrs", "abcdefghijklmnopqrs."},
+      {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrst"},
+  };
+  for (const auto& c : cases) {
+    v.Song[1] = SongSlot{30, 50, SyllableText("x")};
+    p.Type(c.typed + "\r");
+    ReadSong(v);
+    EXPECT_EQ(p.console.RowTrimmed(1), "Can't find Song File named " + c.name + " !!!!!!!!!!");
+    EXPECT_EQ(v.SongName, "Not Found!");
+    EXPECT_EQ(v.Song[1].Duration, 50) << c.typed;
+  }
+  // Sixteen characters still fit with their extension.
+  p.Type("abcdefghijklmnop\r");
+  ReadSong(v);
+  EXPECT_EQ(v.SongName, "abcdefghijklmnop.vlo");
+  EXPECT_EQ(v.Song[1].Duration, 321);
 }
 
 // A file that does not read is named with the line where reading stopped,

@@ -46,11 +46,13 @@ constexpr int kMaxSide = 1000;
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-// The glyphs are drawn as Unicode; a terminal whose locale is not UTF-8 is
-// still most likely a UTF-8 terminal (an unset LANG, say), so fall back to it.
-void UseUtf8Locale() {
+// The screen is drawn in the locale's character set. The C locale (an unset
+// LANG, say) is still most likely a UTF-8 terminal, so it is taken as one.
+// True when the screen is drawn in UTF-8.
+bool UseLocale() {
   std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  if (std::strcmp(nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
 // Straight to the terminal, after curses has sent its frame: these controls
@@ -186,7 +188,7 @@ std::string WindowTitle(std::string_view songName, std::string_view noSound) {
 bool Terminal::Open(std::string& error) {
   if (screen_ != nullptr) return true;
   if (!CanPlaceCursor(error)) return false;
-  UseUtf8Locale();
+  const bool utf8 = UseLocale();
   const bool haveShellModes = tcgetattr(STDIN_FILENO, &gShellModes) == 0;
   // The way back is in place before the first change to the terminal, so a
   // crash in the middle of the set-up gives it back too.
@@ -218,6 +220,7 @@ bool Terminal::Open(std::string& error) {
   typeahead(-1);          // a frame is always sent whole, keys waiting or not
   curs_set(0);
   if (has_colors()) start_color();
+  glyphs_.Build(utf8);
   Style blank = StyleFor(kWhite, kBlue);
   bkgdset(' ' | blank.attr | COLOR_PAIR(blank.pair));
   relayout_ = redrawAll_ = true;
@@ -344,9 +347,10 @@ void Terminal::DrawRow(int row, const Row& cells) {
   cchar_t out[Console::kCols];
   for (int col = 0; col < Console::kCols; ++col) {
     const Console::Cell& cell = cells[col];
-    wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), L'\0'};
+    const Glyph& g = glyphs_[cell.ch];
+    wchar_t glyph[2] = {g.ch, L'\0'};
     Style style = StyleFor(cell.fg, cell.bg);
-    setcchar(&out[col], glyph, style.attr, style.pair, nullptr);
+    setcchar(&out[col], glyph, style.attr | g.attr, style.pair, nullptr);
   }
   // Placed without moving the cursor, so the bottom right cell is written too.
   mvadd_wchnstr(top_ + row, left_, out, Console::kCols);

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/Console.h"
+#include "platform/real/Glyphs.h"
 #include "platform/real/KeyDecoder.h"
 
 struct screen;
@@ -109,6 +110,7 @@ class Terminal {
   std::array<Row, Console::kRows> shown_{};        // by window row
   std::array<std::array<short, 16>, 16> pairs_{};  // by curses foreground, background
   short nextPair_ = 1;
+  GlyphTable glyphs_;
 };
 
 }  // namespace varlo

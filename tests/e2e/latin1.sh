@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# In an ISO-8859-1 locale the screen is drawn in Latin-1: a letter Latin-1
+# has is its own byte, a line glyph comes from the terminal's line-drawing
+# set, a block xterm's set lacks is its ASCII stand-in, and no byte of UTF-8
+# is sent. Read on a raw
+# pseudo-terminal, since tmux takes what a pane writes as UTF-8.
+set -euo pipefail
+VARLO=$(realpath "$1")
+BOX=$(mktemp -d "${TMPDIR:-/tmp}/varlo-latin1.XXXXXX")
+trap 'rm -rf "$BOX"' EXIT
+mkdir "$BOX/locales" "$BOX/run"
+if ! localedef -i en_US -f ISO-8859-1 "$BOX/locales/en_US.ISO-8859-1" 2>"$BOX/localedef.err"; then
+  cat "$BOX/localedef.err" >&2
+  echo "localedef cannot make an ISO-8859-1 locale (the package locales)" >&2
+  exit 1
+fi
+printf '30 (tempo)\r\n100 (gap)\r\n400 (quarter)\r\n' >"$BOX/run/tempo.cfg"
+# One note long enough to be drawn, its syllable with an e acute (CP437 130)
+# and two lines (196 and 179).
+printf '27 30000 caf\202 \304\263\r\n' >"$BOX/run/oratel.vlo"
+
+python3 - "$VARLO" "$BOX" <<'PY'
+import fcntl, os, select, struct, subprocess, sys, termios, time
+
+varlo, box = sys.argv[1], sys.argv[2]
+main, sub = os.openpty()
+fcntl.ioctl(sub, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+env = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
+env.update(LANG="en_US.ISO-8859-1", LOCPATH=box + "/locales", TERM="xterm",
+           VARLO_AUDIO="none", VARLO_WAIT_UNIT_US="1")
+child = subprocess.Popen([varlo], cwd=box + "/run", env=env, stdin=sub, stdout=sub, stderr=sub,
+                         start_new_session=True,
+                         preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+os.close(sub)
+out = b""
+
+def read_until(needle, seconds=20):
+    global out
+    end = time.monotonic() + seconds
+    while needle not in out and time.monotonic() < end:
+        if select.select([main], [], [], 0.1)[0]:
+            try:
+                out += os.read(main, 65536)
+            except OSError:
+                break
+    return needle in out
+
+def fail(why):
+    sys.stderr.write("latin1: %s\n%r\n" % (why, out[-3000:]))
+    child.kill()
+    sys.exit(1)
+
+if not read_until(b"caf\xe9"): fail("the syllable is not drawn as Latin-1 e acute")
+if not read_until(b"Instructions"): fail("no instructions screen")
+os.write(main, b"x")
+time.sleep(0.3)
+os.write(main, b"x")
+if not read_until(b"Press @ to Play"): fail("no stave")
+os.write(main, b"Q")
+read_until(b"\x00never", 3)
+if child.wait(10) != 0: fail("exit status %d" % child.returncode)
+# The lines from the line-drawing set (xterm's smacs, then q and x); the
+# blocks of the stave and of the marker as "#".
+drawn = [part.split(b"\x1b(B", 1)[0] for part in out.split(b"\x1b(0")[1:]]
+if not any(part.endswith(b"qx") for part in drawn):
+    fail("the lines are not drawn from the line-drawing set")
+if b"\r\x1b[3d   ######" not in out or b"##--C---" not in out:
+    fail("the blocks are not drawn as #")
+if os.environ.get("LATIN1_DUMP"):
+    open(os.environ["LATIN1_DUMP"], "wb").write(out)
+for utf8 in (b"\xe2\x96\x88", b"\xc3\xa9", b"\xe2\x96"):
+    if utf8 in out: fail("UTF-8 sent: %r" % utf8)
+print("ok")
+PY
