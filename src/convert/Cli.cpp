@@ -1,6 +1,7 @@
 #include "convert/Cli.h"
 
 #include <cstdlib>
+#include <iostream>
 
 #include "convert/Audio.h"
 #include "convert/ConvertError.h"
@@ -52,6 +53,8 @@ constexpr const char* kUsageTail =
 // Far above any real MIDI file; a file of nothing but notes this large
 // still parses in about 150 MB.
 constexpr std::size_t kMaxMidiBytes = 4u << 20;
+// A song of 499 lines of the longest numbers and syllables is about 12 KB.
+constexpr std::size_t kMaxSongBytes = 4u << 20;
 // Three hours of 16-bit audio held in memory are about 1 GB.
 constexpr int64_t kMaxAudioNs = 3LL * 3600 * 1'000'000'000;
 
@@ -100,9 +103,27 @@ void ApplyOverrides(Varlo& v, const Options& o) {
   if (o.quarter) v.QuarterNote = static_cast<int16_t>(*o.quarter);
 }
 
+// The program's standard input and output, for "-".
+struct Streams {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+};
+
+bool IsStandard(const Place& p) {
+  return p.path == "-";
+}
+
 // Through the file layer: a temporary file renamed over the old one only
 // when complete, so a failure leaves no partial file and the old one intact.
-void WriteOutput(const Place& out, const std::string& bytes) {
+// "-" is standard output, written as it comes.
+void WriteOutput(const Place& out, const std::string& bytes, Streams& io) {
+  if (IsStandard(out)) {
+    io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    io.out.flush();
+    if (!io.out) throw ConvertError{1, "standard output: cannot write"};
+    return;
+  }
   Files files(out.folder);
   TextOut file(files);
   file.Create(out.name, NameMatch::kExact);
@@ -114,10 +135,15 @@ void WriteOutput(const Place& out, const std::string& bytes) {
     throw ConvertError{1, out.path + ": cannot write: " + IoErrorText(e, true)};
 }
 
-std::string ReadWhole(const Place& in) {
-  Files files(in.folder);
-  std::string bytes = ReadBytes(files, in.name, kMaxMidiBytes);
-  if (int e = files.TakeIoError()) throw ConvertError{1, in.path + ": " + IoErrorText(e)};
+std::string ReadWhole(const Place& in, Streams& io) {
+  std::string bytes;
+  if (IsStandard(in)) {
+    bytes = ReadStandardInput(io.in, kMaxMidiBytes);
+  } else {
+    Files files(in.folder);
+    bytes = ReadBytes(files, in.name, kMaxMidiBytes);
+    if (int e = files.TakeIoError()) throw ConvertError{1, in.path + ": " + IoErrorText(e)};
+  }
   if (bytes.size() > kMaxMidiBytes)
     throw ConvertError{1, in.path + ": larger than 4 MiB, too large to be taken for a melody"};
   return bytes;
@@ -125,6 +151,7 @@ std::string ReadWhole(const Place& in) {
 
 std::string TitleOf(const Options& o, const Place& in) {
   if (o.title) return *o.title;
+  if (IsStandard(in)) return {};
   const std::string stem = StemOf(in);
   return IsUtf8(stem) ? stem : Cp437ToUtf8(stem);
 }
@@ -149,7 +176,7 @@ Score ScoreFor(const Varlo& v, const Timeline& t, const Options& o, const std::s
 }
 
 void SongToFile(const Options& o, const Place& in, const Place& out, const std::string& ext,
-                std::ostream& err) {
+                Streams& io) {
   const bool midi = IsMidi(ext);
   const bool score = ext == "musicxml";
   const bool page = IsPage(ext);
@@ -161,7 +188,11 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
   BuildPitchTable(v);
   ReadSettings(v, in.folder);
   ApplyOverrides(v, o);
-  LoadSong(v, in);
+  if (IsStandard(in)) {
+    LoadSongBytes(v, ReadStandardInput(io.in, kMaxSongBytes));
+  } else {
+    LoadSong(v, in);
+  }
   // A score writes the song once, its restart marker as a repeat sign; the
   // page loops a restart marker itself: one pass up to the marker.
   const Timeline t = PlayTimeline(v, o.waitUnitUs, score || page ? 1 : o.loops);
@@ -191,12 +222,12 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
     e.message = in.path + ": " + e.message;
     throw;
   }
-  WriteOutput(out, bytes);
-  for (const std::string& n : notices) err << "varlo-convert: " << out.path << ": " << n << "\n";
+  WriteOutput(out, bytes, io);
+  for (const std::string& n : notices) io.err << "varlo-convert: " << out.path << ": " << n << "\n";
 }
 
-void MidiToSong(const Options& o, const Place& in, const Place& out, std::ostream& err) {
-  const MidiFile file = ParseMidi(ReadWhole(in), in.path);
+void MidiToSong(const Options& o, const Place& in, const Place& out, Streams& io) {
+  const MidiFile file = ParseMidi(ReadWhole(in, io), in.path);
   const Melody melody = ExtractMelody(file, o.track, o.channel, in.path);
   FilePlatform p;
   Varlo v(p);
@@ -211,24 +242,51 @@ void MidiToSong(const Options& o, const Place& in, const Place& out, std::ostrea
   }
   v.files().SetFolder(out.folder);
   TextOut song(v.files());
-  song.Create(out.name, NameMatch::kExact);
+  if (IsStandard(out)) {
+    song.Stream(
+        [&io](std::string_view bytes) {
+          io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+          return io.out.flush().good();
+        },
+        "-");
+  } else {
+    song.Create(out.name, NameMatch::kExact);
+  }
   WriteSlots(v, song, SlotOrder::kForward);
   song.Close();
   if (int e = v.files().TakeIoError())
     throw ConvertError{1, out.path + ": cannot write: " + IoErrorText(e, true)};
-  for (const std::string& n : notices) err << "varlo-convert: " << in.path << ": " << n << "\n";
+  for (const std::string& n : notices) io.err << "varlo-convert: " << in.path << ": " << n << "\n";
 }
 
-void ListMidi(const Place& in, std::ostream& out, std::ostream& err) {
-  const MidiFile file = ParseMidi(ReadWhole(in), in.path);
-  out << ListParts(FindParts(file));
+void ListMidi(const Place& in, Streams& io) {
+  const MidiFile file = ParseMidi(ReadWhole(in, io), in.path);
+  io.out << ListParts(FindParts(file));
   for (const std::string& n : ReadingNotices(file))
-    err << "varlo-convert: " << in.path << ": " << n << "\n";
+    io.err << "varlo-convert: " << in.path << ": " << n << "\n";
+}
+
+// The extension a file is taken by: its own, or for "-" the one --format
+// names (with "-" for both, the input's; the output is the other).
+std::string FormatOf(const Options& o, const Place& p, bool input, bool otherStandard) {
+  if (p.path != "-") return ExtensionOf(p);
+  if (o.format.empty())
+    throw ConvertError{kUsageStatus,
+                       "\"-\" needs --format mid or --format vlo (audio, score and web page "
+                       "formats need a file name)"};
+  if (!input && otherStandard) return o.format == "mid" ? "vlo" : "mid";
+  return o.format;
 }
 
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return Run(args, std::cin, out, err);
+}
+
+int Run(const std::vector<std::string>& args, std::istream& stdIn, std::ostream& out,
+        std::ostream& err) {
+  Streams io{stdIn, out, err};
   try {
     const Options o = ParseOptions(args, std::getenv("VARLO_WAIT_UNIT_US"));
     if (o.help) {
@@ -245,10 +303,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const std::string unitWarning = WaitUnitWarning(std::getenv("VARLO_WAIT_UNIT_US"));
     if (!unitWarning.empty()) err << "varlo-convert: " << unitWarning << "\n";
     if (o.list) {
-      if (o.files.size() != 1 || KindOf(ExtensionOf(PlaceOf(o.files[0]))) != kMidiFile)
+      if (o.files.size() != 1 || KindOf(FormatOf(o, PlaceOf(o.files[0]), true, false)) != kMidiFile)
         throw ConvertError{kUsageStatus, "--list takes one MIDI file (see varlo-convert --help)"};
       CheckApplies(o, kMidiFile, kListing);
-      ListMidi(PlaceOf(o.files[0]), out, err);
+      ListMidi(PlaceOf(o.files[0]), io);
       return 0;
     }
     if (o.files.size() != 2)
@@ -256,8 +314,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                          "give an INPUT and an OUTPUT file (see varlo-convert --help)"};
     const Place in = PlaceOf(o.files[0]);
     const Place outPlace = PlaceOf(o.files[1]);
-    const std::string inExt = ExtensionOf(in);
-    const std::string outExt = ExtensionOf(outPlace);
+    if (!o.format.empty() && !IsStandard(in) && !IsStandard(outPlace))
+      throw ConvertError{kUsageStatus,
+                         "--format names the format of \"-\" (standard input or output), and "
+                         "neither file is \"-\""};
+    const std::string inExt = FormatOf(o, in, true, IsStandard(outPlace));
+    const std::string outExt = FormatOf(o, outPlace, false, IsStandard(in));
     const unsigned inKind = KindOf(inExt);
     const unsigned outKind = KindOf(outExt);
     if (inKind == kSongFile && outKind != kAudioFile && outKind != kMidiFile &&
@@ -273,11 +335,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       throw ConvertError{
           kUsageStatus, in.path + ": unknown extension (the input is a song, .vlo, or MIDI, .mid)"};
     CheckApplies(o, inKind, outKind);
-    if (outKind == kSongFile) CheckLoadable(outPlace);
+    if (outKind == kSongFile && !IsStandard(outPlace)) CheckLoadable(outPlace);
     if (inKind == kSongFile) {
-      SongToFile(o, in, outPlace, outExt, err);
+      SongToFile(o, in, outPlace, outExt, io);
     } else {
-      MidiToSong(o, in, outPlace, err);
+      MidiToSong(o, in, outPlace, io);
     }
     return 0;
   } catch (const ConvertError& e) {

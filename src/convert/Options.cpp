@@ -17,6 +17,8 @@ namespace {
 constexpr unsigned kBuilt = kSongFile | kMidiFile | kAudioFile | kScoreFile | kWebPage;
 constexpr unsigned kWritten = kMidiFile | kScoreFile;
 
+constexpr unsigned kAll = kSongFile | kMidiFile | kAudioFile | kListing | kWebPage | kScoreFile;
+
 [[noreturn]] void Wrong(const std::string& what) {
   throw ConvertError{kUsageStatus, what + " (see varlo-convert --help)"};
 }
@@ -108,6 +110,14 @@ constexpr OptionRow kTable[] = {
      "the drums on channel 10 unless asked for)",
      [](Options& o, const std::string& v) {
        o.channel = static_cast<int>(Integer("--channel", v, 1, 16));
+     }},
+    {"--format", "F", kSongFile | kMidiFile, kAll,
+     "the format of \"-\" (standard input or output): mid or vlo",
+     [](Options& o, const std::string& v) {
+       if (v != "mid" && v != "vlo")
+         Wrong("--format takes mid or vlo, not \"" + v +
+               "\" (audio, score and web page formats need a file name)");
+       o.format = v;
      }},
 };
 

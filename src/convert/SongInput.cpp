@@ -1,5 +1,9 @@
 #include "convert/SongInput.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 
 #include "convert/ConvertError.h"
@@ -25,8 +29,8 @@ std::string Shown(const std::string& folder, const std::string& entry) {
 // the file `entry`: the line and token of a bad number, else the file
 // layer's words for what is wrong with it.
 ConvertError Report(Files& files, const std::string& folder, const std::string& entry,
-                    const ProgramExit& e, uint64_t stoppedAt) {
-  const std::string path = Shown(folder, entry);
+                    const ProgramExit& e, uint64_t stoppedAt, const std::string& shown = {}) {
+  const std::string path = shown.empty() ? Shown(folder, entry) : shown;
   if (e.status == kInvalidNumber) {
     TokenPlace place = TokenEndingAt(files, entry, stoppedAt);
     const bool cut = place.token.size() > kShownToken;
@@ -46,6 +50,52 @@ ConvertError Report(Files& files, const std::string& folder, const std::string& 
 }
 
 }  // namespace
+
+std::string ReadStandardInput(std::istream& in, std::size_t max) {
+  std::string bytes;
+  char buf[65536];
+  while (bytes.size() <= max && in.read(buf, sizeof buf).gcount() > 0)
+    bytes.append(buf, static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) throw ConvertError{1, "standard input: read error"};
+  return bytes;
+}
+
+void LoadSongBytes(Varlo& v, std::string_view bytes) {
+  // The bytes go into a file of memory, never on disk, which the file layer
+  // reads by its name under /proc/self/fd like any song, reports included.
+  const int fd = memfd_create("standard input", MFD_CLOEXEC);
+  std::size_t done = 0;
+  while (fd >= 0 && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (fd < 0 || done < bytes.size()) {
+    if (fd >= 0) ::close(fd);
+    throw ConvertError{1, "standard input: cannot hold it in memory"};
+  }
+  const std::string folder = "/proc/self/fd";
+  const std::string entry = std::to_string(fd);
+  v.files().SetFolder(folder);
+  TextIn in(v.files());
+  in.Open(entry);
+  const int e = v.files().TakeIoError();
+  try {
+    if (e) throw ConvertError{1, "standard input: " + IoErrorText(e)};
+    LoadSlots(v, in);
+  } catch (const ProgramExit& exit) {
+    const ConvertError report = Report(v.files(), folder, entry, exit, in.Consumed(), "-");
+    ::close(fd);
+    throw report;
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  in.Close();
+  ::close(fd);
+  v.SongName = "-";
+}
 
 void LoadSong(Varlo& v, const Place& song) {
   v.files().SetFolder(song.folder);

@@ -132,6 +132,10 @@ class TextOut {
   // it); Close completes it as any write. -1 when there is none. Bytes go
   // through it or through Write, never both.
   int Descriptor() const { return fd_; }
+  // Instead of Create: the text goes to `sink` as it is written (standard
+  // output, a pipe), with no temporary file and nothing renamed; a sink
+  // that returns false is a write error. Close hands it the rest.
+  void Stream(std::function<bool(std::string_view)> sink, std::string_view name);
   // With NameMatch::kNew: the name was taken, at Create or by the time Close
   // put the file in place; nothing was written and the error is pending.
   bool Taken() const { return taken_; }
@@ -142,6 +146,7 @@ class TextOut {
   void Refuse();
   bool PlaceNew();
   Files& files_;
+  std::function<bool(std::string_view)> sink_;
   int fd_ = -1;
   std::string name_;
   std::string targetPath_;   // the file the rename replaces (a link's target)

@@ -15,6 +15,14 @@ constexpr int16_t Wrap16(int64_t v) {
   return static_cast<int16_t>(static_cast<uint16_t>(v));
 }
 
+// `text` as it may be shown on stderr: printable ASCII, every other byte a
+// "?", so that no outside value can send a control sequence.
+inline std::string ShownAscii(std::string_view text) {
+  std::string shown;
+  for (char c : text) shown += (c >= ' ' && c <= '~') ? c : '?';
+  return shown;
+}
+
 // A text of at most N CP437 bytes; assigning a longer text keeps its first N.
 template <std::size_t N>
 class FixedText {

@@ -65,6 +65,7 @@ TextOut::~TextOut() {
 }
 
 void TextOut::Abandon() {
+  sink_ = nullptr;
   if (fd_ < 0) return;
   ::close(fd_);
   ::unlink(tmpPath_.c_str());
@@ -162,8 +163,15 @@ void TextOut::Create(std::string_view name, NameMatch match) {
   fd_ = fd;
 }
 
+void TextOut::Stream(std::function<bool(std::string_view)> sink, std::string_view name) {
+  Abandon();
+  name_ = std::string(name);
+  written_ = 0;
+  sink_ = std::move(sink);
+}
+
 void TextOut::Write(std::string_view bytes) {
-  if (files_.Pending() || fd_ < 0) return;
+  if (files_.Pending() || (fd_ < 0 && !sink_)) return;
   if (int f = files_.Inject(Files::Op::Write, name_, written_)) return files_.SetPending(f);
   buf_.append(bytes);
   written_ += bytes.size();
@@ -179,6 +187,11 @@ void TextOut::WriteLn() {
 }
 
 void TextOut::FlushBuffer() {
+  if (sink_) {
+    if (!buf_.empty() && !sink_(buf_)) files_.SetPending(kDiskWriteError);
+    buf_.clear();
+    return;
+  }
   std::size_t done = 0;
   while (done < buf_.size()) {
     ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
@@ -194,6 +207,11 @@ void TextOut::FlushBuffer() {
 }
 
 void TextOut::Close() {
+  if (sink_) {
+    if (!files_.Pending()) FlushBuffer();
+    sink_ = nullptr;
+    return;
+  }
   if (fd_ < 0) return;
   if (!files_.Pending()) FlushBuffer();
   if (!files_.Pending())

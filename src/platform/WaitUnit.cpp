@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/Text.h"
+
 namespace varlo {
 
 bool ReadWaitUnitUs(const char* text, double& us) {
@@ -26,9 +28,7 @@ double ParseWaitUnitUs(const char* text) {
 std::string WaitUnitWarning(const char* text) {
   double us = 0;
   if (text == nullptr || *text == '\0' || ReadWaitUnitUs(text, us)) return {};
-  std::string shown;
-  for (const char* c = text; *c != '\0'; ++c) shown += (*c >= ' ' && *c <= '~') ? *c : '?';
-  return "VARLO_WAIT_UNIT_US \"" + shown +
+  return "VARLO_WAIT_UNIT_US \"" + ShownAscii(text) +
          "\" is not a number of microseconds above 0 and up to 1e9; 33.333 is used";
 }
 

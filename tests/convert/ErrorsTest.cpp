@@ -139,6 +139,18 @@ TEST_F(ConvertTest, ABadWaitUnitInTheEnvironmentIsSaid) {
             "up to 1e9; 33.333 is used\n");
 }
 
+// A name in UTF-8 finds a song as Varlo saves it (UTF-8) or as a PC wrote
+// it (code page 437 bytes), as Varlo's own load does; what it writes is
+// named in UTF-8, as Varlo looks for it.
+TEST_F(ConvertTest, NamesAgreeWithVarlos) {
+  dir.Put("caf\xc3\xa9.vlo", "36 100 a\r\n");
+  dir.Put("na\x8bve.vlo", "36 100 a\r\n");
+  EXPECT_EQ(Convert({"caf\xc3\xa9.vlo", "caf\xc3\xa9.mid"}), 0) << err;
+  EXPECT_EQ(Convert({"na\xc3\xafve.vlo", "na\xc3\xafve.mid"}), 0) << err;
+  EXPECT_EQ(Convert({"na\xc3\xafve.mid", "\xc3\xa9t\xc3\xa9.vlo"}), 0) << err;
+  EXPECT_TRUE(dir.Has("\xc3\xa9t\xc3\xa9.vlo"));
+}
+
 TEST_F(ConvertTest, WritesNothingButItsOutput) {
   TempFolder other;
   other.Put("song.vlo", "36 100 a\r\n");

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Typed lines as the console gives them: a control byte is text, echoed as
-# its code page 437 glyph, and a typed number ends at it.
+# its code page 437 glyph, and a typed number ends at it; Escape alone leaves
+# the prompt, with nothing saved.
 source "$(dirname "$0")/lib.sh"
 
 prepare_folder 30 100 400
@@ -28,6 +29,13 @@ keys 5
 wait_for_text "NEW MELODY NOTE DURATION  4007○5" || fail "no Tab glyph at the quarter-note prompt"
 special Enter
 expect_stave "" 27
+
+# Escape alone at the save's prompt: back at the stave, nothing written.
+keys S gone
+wait_for_text "Eight Character Song name without extension :gone" || fail "no save prompt"
+special Escape
+expect_stave "" 27
+[ ! -e "$RUN/gone.vlo" ] || fail "Escape saved the song"
 
 keys S song
 special Enter

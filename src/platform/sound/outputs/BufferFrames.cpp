@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/Text.h"
+
 namespace varlo {
 
 namespace {
@@ -29,9 +31,7 @@ int BufferFrames() {
 std::string BufferFramesWarning() {
   const char* text = std::getenv("VARLO_AUDIO_FRAMES");
   if (text == nullptr || *text == '\0' || FramesAsked(text) != 0) return {};
-  std::string shown;
-  for (const char* c = text; *c != '\0'; ++c) shown += (*c >= ' ' && *c <= '~') ? *c : '?';
-  return "VARLO_AUDIO_FRAMES \"" + shown + "\" is not a whole number from 32 to 8192; 256 is used";
+  return "VARLO_AUDIO_FRAMES \"" + ShownAscii(text) + "\" is not a whole number from 32 to 8192; 256 is used";
 }
 
 }  // namespace varlo

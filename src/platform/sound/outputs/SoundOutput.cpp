@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/Text.h"
+
 #include "platform/sound/outputs/NoneOutput.h"
 #include "platform/sound/outputs/PcspkrOutput.h"
 #include "platform/sound/outputs/SdlOutput.h"
@@ -30,13 +32,6 @@ constexpr OutputEntry kOutputs[] = {
 };
 
 constexpr std::string_view kKnown = "sdl, wav:PATH, pcspkr[:DEVICE] or none";
-
-// The value as it may be shown on stderr: printable ASCII only.
-std::string Shown(std::string_view text) {
-  std::string shown;
-  for (char c : text) shown += (c >= ' ' && c <= '~') ? c : '?';
-  return shown;
-}
 
 // The row `spec` names and its argument, or nullptr.
 const OutputEntry* Find(std::string_view spec, std::string_view& argument) {
@@ -97,11 +92,11 @@ std::unique_ptr<SoundOutput> OpenSoundOutput(std::string_view spec, int64_t nowN
       reason = std::string(entry->name) + ": " + reason;
       triedFile = triedFile || entry->open == OpenWavOutput;
     } else {
-      reason = "VARLO_AUDIO \"" + Shown(item) + "\" is not " + std::string(kKnown);
+      reason = "VARLO_AUDIO \"" + ShownAscii(item) + "\" is not " + std::string(kKnown);
     }
     reasons += (reasons.empty() ? "" : "; ") + reason;
   }
-  warning = "varlo: no sound: " + Shown(reasons);
+  warning = "varlo: no sound: " + ShownAscii(reasons);
   // Where no device plays, a file still can.
   if (!triedFile)
     warning += "\nvarlo: VARLO_AUDIO=wav:FILE records the sound in a WAV file instead";

@@ -1,0 +1,90 @@
+// "-" for standard input and output, with --format naming what goes there:
+// the same bytes as through files, and what cannot go there refused.
+#include "ConvertFixture.h"
+
+namespace varlo::test {
+namespace {
+
+class StreamsTest : public ConvertTest {
+ protected:
+  // varlo-convert with `input` as its standard input; its output in `out`.
+  // File names are taken as given.
+  int Piped(const std::vector<std::string>& args, const std::string& input) {
+    std::istringstream in(input);
+    std::ostringstream o, e;
+    const int s = convert::Run(args, in, o, e);
+    out = o.str();
+    err = e.str();
+    return s;
+  }
+};
+
+TEST_F(StreamsTest, DashIsStandardInputAndOutput) {
+  const std::string song = Read("Birthday.vlo");
+  ASSERT_EQ(Convert({"--title", "B", "Birthday.vlo", "b.mid"}), 0) << err;
+  const std::string midi = Read("b.mid");
+  ASSERT_EQ(Convert({"b.mid", "back.vlo"}), 0) << err;
+  const std::string back = Read("back.vlo");
+
+  ASSERT_EQ(Piped({"--title", "B", "--format", "vlo", "-", "-"}, song), 0) << err;
+  EXPECT_TRUE(out == midi);
+  ASSERT_EQ(Piped({"--format", "mid", "-", "-"}, midi), 0) << err;
+  EXPECT_EQ(out, back);
+  const std::string d = dir.path() + "/";
+  ASSERT_EQ(Piped({"--format", "vlo", d + "b.mid", "-"}, ""), 0) << err;
+  EXPECT_EQ(out, back);
+  ASSERT_EQ(Piped({"--format", "mid", "-", d + "in.vlo"}, midi), 0) << err;
+  EXPECT_EQ(Read("in.vlo"), back);
+  // An audio file from standard input is written to its file.
+  ASSERT_EQ(Piped({"--title", "B", "--format", "vlo", "-", d + "b.wav"}, song), 0) << err;
+  ASSERT_EQ(Convert({"--title", "B", "Birthday.vlo", "a.wav"}), 0) << err;
+  EXPECT_TRUE(Read("b.wav") == Read("a.wav"));
+  ASSERT_EQ(Piped({"--list", "--format", "mid", "-"}, midi), 0) << err;
+  EXPECT_TRUE(out.starts_with("Track Channel")) << out;
+
+  // Through a real pipe, with the song written as it goes.
+  const std::string csv = Shell(std::string(VARLO_CONVERT) +
+                                " --format vlo - - <Birthday.vlo | /usr/bin/midicsv - - | head -2");
+  EXPECT_EQ(csv, "0, 0, Header, 0, 1, 960\n1, 0, Start_track\n");
+}
+
+TEST_F(StreamsTest, WhatCannotGoThroughDashIsRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"-", "x.vlo"},
+       "",
+       64,
+       "\"-\" needs --format mid or --format vlo (audio, score and web page formats need a file "
+       "name)"},
+      {{"--format", "wav", "Birthday.vlo", "-"},
+       "",
+       64,
+       "--format takes mid or vlo, not \"wav\" (audio, score and web page formats need a file "
+       "name) (see varlo-convert --help)"},
+      {{"--format", "mid", "Birthday.vlo", "x.mid"},
+       "",
+       64,
+       "--format names the format of \"-\" (standard input or output), and neither file is "
+       "\"-\""},
+      {{"--format", "vlo", "-", "x.mid"},
+       "20 200 a\r\n22 4x0 b\r\n",
+       2,
+       "-: line 2: invalid number \"4x0\""},
+      {{"--format", "mid", "-", "x.vlo"}, "not MIDI", 1, "-: not a MIDI file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    EXPECT_EQ(Piped(c.args, c.input), c.status);
+    EXPECT_EQ(err, "varlo-convert: " + c.says + "\n");
+    EXPECT_EQ(out, "");
+    EXPECT_FALSE(dir.Has("x.vlo") || dir.Has("x.mid"));
+  }
+}
+
+}  // namespace
+}  // namespace varlo::test
