@@ -116,8 +116,7 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
   const uint64_t tolerance = OnsetTolerance(file);
   int unplaced = 0;
   for (const Syllable& syl : Syllables(file)) {
-    if (syl.track != m.track && HasNotes(file.tracks[static_cast<std::size_t>(syl.track - 1)]))
-      continue;
+    if (syl.track != m.track && !syl.wordsTrack) continue;
     auto next = std::partition_point(voice.begin(), voice.end(), [&](const auto& v) {
       return v.second.first + tolerance < syl.tick;
     });

@@ -122,8 +122,7 @@ Part Describe(const MidiFile& file, std::size_t ti, int channel,
   p.bass = NamedAs(p.name, {"bass"}) || IsBassProgram(p.program) || p.meanKey < kBassMean;
   std::vector<Syllable> own;
   for (const Syllable& s : syllables)
-    if (s.track == p.track || !HasNotes(file.tracks[static_cast<std::size_t>(s.track - 1)]))
-      own.push_back(s);
+    if (s.track == p.track || s.wordsTrack) own.push_back(s);
   p.lyrics = CountOnOnsets(own, notes, tolerance);
   return p;
 }
@@ -191,9 +190,10 @@ std::vector<Syllable> Syllables(const MidiFile& file) {
     for (const MidiEvent& e : t.events)
       if (e.kind == MidiEvent::kNoteOn) firstNote = std::min(firstNote, e.tick);
   const uint64_t tolerance = OnsetTolerance(file);
-  for (std::size_t i = 0; i < file.tracks.size(); ++i)
+  for (std::size_t i = 0; i < file.tracks.size(); ++i) {
+    const bool words = !HasNotes(file.tracks[i]);
     for (const MidiEvent& e : file.tracks[i].events) {
-      const Syllable s{e.tick, static_cast<int>(i) + 1, e.text};
+      const Syllable s{e.tick, static_cast<int>(i) + 1, e.text, words};
       if (e.kind == MidiEvent::kLyric) lyrics.push_back(s);
       // Titles, credits and the "@" headers of karaoke files come before
       // the music or with its first note; they are not sung.
@@ -202,6 +202,7 @@ std::vector<Syllable> Syllables(const MidiFile& file) {
           e.tick + tolerance >= firstNote && !(opening && Words(e.text) > 1))
         texts.push_back(s);
     }
+  }
   return lyrics.empty() ? texts : lyrics;
 }
 

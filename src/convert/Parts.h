@@ -60,6 +60,7 @@ struct Syllable {
   uint64_t tick;
   int track;  // from 1
   std::string text;
+  bool wordsTrack = false;  // its track has no notes (the .kar layout)
 };
 std::vector<Syllable> Syllables(const MidiFile& file);
 

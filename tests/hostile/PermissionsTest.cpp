@@ -186,6 +186,17 @@ TEST_F(PermissionsTest, AnUnreadableSettingsFileStopsTheStartAndWritesNothing) {
 // root's, `nobody` planted links to root's files elsewhere, and root runs
 // Varlo there. Root's own links, and links of the folder's owner, are
 // followed; so are links in a folder that is not shared.
+// A first run in a folder the user may not write says why the demo song
+// cannot be made, and writes nothing.
+TEST_F(PermissionsTest, AFolderTheUserMayNotWriteSaysWhy) {
+  ASSERT_EQ(chown(folder.path().c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+  test::ChildEnd end = GetConfigAsUser();
+  EXPECT_EQ(end.out,
+            "4 Error in Opening File Oratel.vlo\nOratel.vlo cannot be written: permission denied.");
+  EXPECT_TRUE(folder.Names().empty());
+}
+
 TEST_F(PermissionsTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
   test::TempFolder elsewhere{SharedBase()};
   elsewhere.Put("precious", "root's file\r\n");
