@@ -47,8 +47,11 @@ int main(int argc, char** argv) {
       at = end + 1;
     }
   }
-  platform.Shutdown();
-  if (!exit.report.empty()) std::fprintf(stderr, "%s\n", exit.report.c_str());
-  if (!rescue.empty()) std::fprintf(stderr, "%s\n", rescue.c_str());
+  // The song is on disk before the terminal is given back: a terminal that
+  // stopped reading cannot cost it.
+  std::string lastLines;
+  for (const std::string& line : {exit.report, rescue})
+    if (!line.empty()) lastLines += line + "\n";
+  platform.Shutdown(lastLines);
   return exit.status;
 }

@@ -24,15 +24,18 @@ bool IsBreak(char c) {
 }
 
 // `next` after the syllables already on a note: as they are, with a blank
-// only where a line mark parts two words that nothing else parts.
-void Join(std::string& words, std::string_view next) {
+// only where a line mark parts two words, or where two syllables come at
+// once (the verses of a song sung to the same notes), and nothing else
+// parts them.
+void Join(std::string& words, std::string_view next, bool atOnce) {
   bool mark = false;
   while (!next.empty() && IsLineMark(next.front())) {
     next.remove_prefix(1);
     mark = true;
   }
   if (next.empty()) return;
-  if (mark && !words.empty() && !IsBreak(words.back()) && !IsBreak(next.front())) words += ' ';
+  if ((mark || atOnce) && !words.empty() && !IsBreak(words.back()) && !IsBreak(next.front()))
+    words += ' ';
   words += next;
 }
 
@@ -113,6 +116,7 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
   // begins with it, else the one sounding, else the next, within a quarter
   // note of silence; the rest were sung to another part.
   std::vector<std::string> words(voice.size());
+  std::vector<uint64_t> lastTick(voice.size());
   const uint64_t tolerance = OnsetTolerance(file);
   int unplaced = 0;
   for (const Syllable& syl : Syllables(file)) {
@@ -132,7 +136,8 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
       ++unplaced;
       continue;
     }
-    Join(words[at], syl.text);
+    Join(words[at], syl.text, !words[at].empty() && lastTick[at] == syl.tick);
+    lastTick[at] = syl.tick;
   }
   for (std::size_t i = 0; i < voice.size(); ++i) {
     const auto& span = voice[i].second;

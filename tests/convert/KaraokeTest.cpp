@@ -14,7 +14,7 @@ f = mido.MidiFile(type=1, ticks_per_beat=480)
 head = mido.MidiTrack([mido.MetaMessage("set_tempo", tempo=480000),
                        mido.MetaMessage("text", text="@KMIDI KARAOKE FILE")])
 words = [(0, "@TA Song"), (0, "/Hap"), (500, "py "), (1000, "ci"), (1300, "ty"),
-         (2000, "Happy "), (2300, "birth"), (3000, "la"), (3300, "\\la"), (4000, "/end"),
+         (2000, "Happy "), (2300, "birth"), (3000, "la"), (3300, "\\la"), (4000, "/end"), (4000, "fin"),
          (6000, "extra")]
 w = mido.MidiTrack([mido.MetaMessage("track_name", name="Words")])
 now = 0
@@ -36,15 +36,15 @@ TEST_F(ConvertTest, KaraokeWordsLandOnTheirNotes) {
   ASSERT_EQ(status, 0);
   ASSERT_EQ(Convert({"song.kar", "song.vlo"}), 0) << err;
   // "/" and "\" part words; "ci" + "ty" is one word, "Happy " + "birth"
-  // keeps its one blank, "la" + "\la" gets one; neither the credit nor the
-  // "@" title is sung.
+  // keeps its one blank, "la" + "\la" gets one, and so do two verses' words
+  // at once ("end", "fin"); neither the credit nor the "@" title is sung.
   EXPECT_EQ(Read("song.vlo"),
             "27 400 Hap\r\n0 93 \r\n"
             "29 400 py \r\n0 94 \r\n"
             "31 900 city\r\n0 93 \r\n"
             "32 900 Happy birth\r\n0 93 \r\n"
             "34 900 la la\r\n0 94 \r\n"
-            "36 400 end\r\n");
+            "36 400 end fin\r\n");
   EXPECT_EQ(err, "varlo-convert: " + dir.path() +
                      "/song.kar: 1 lyric on no note of the melody left out\n");
 }

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include "platform/ExitDeadline.h"
 #include "platform/LastWords.h"
 
 namespace varlo {
@@ -14,6 +15,7 @@ constexpr int kFatal[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 alignas(16) char gStack[64 * 1024];
 
 void OnFatal(int sig) {
+  StartExitBound();  // what the last words wait for is bounded
   SayLastWords();
   // SA_RESETHAND has put the default action back, and the signal is blocked
   // while this runs: it strikes as soon as the handler returns (a fault

@@ -12,6 +12,7 @@
 
 #include "platform/ProgramExit.h"
 #include "platform/WaitUnit.h"
+#include "platform/real/BoundedWrite.h"
 #include "platform/real/Clock.h"
 #include "platform/real/FatalSignals.h"
 #include "platform/real/Signals.h"
@@ -240,7 +241,7 @@ RealPlatform::~RealPlatform() {
   Shutdown();
 }
 
-void RealPlatform::Shutdown() {
+void RealPlatform::Shutdown(std::string_view lastLines) {
   Impl& m = *impl_;
   if (m.shutDown) return;
   m.shutDown = true;
@@ -254,8 +255,8 @@ void RealPlatform::Shutdown() {
   m.terminal.Close();
   signals::Restore();
   m.capture.Replay();
-  std::fputs(m.notes.c_str(), stderr);
   std::fflush(stderr);
+  SayWithinExitBound(STDERR_FILENO, m.notes + std::string(lastLines));
 }
 
 bool RealPlatform::KeyWaiting() {

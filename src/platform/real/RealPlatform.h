@@ -28,8 +28,10 @@ class RealPlatform : public Platform {
   void ShowSongName(std::string_view name) override;
 
   // Shows the console once more, closes the sound output, restores the
-  // terminal and prints the notes kept for stderr. Safe to call twice.
-  void Shutdown();
+  // terminal and prints the notes kept for stderr, then `lastLines`. After
+  // an ending signal all of it is bounded (ExitDeadline.h). Safe to call
+  // twice.
+  void Shutdown(std::string_view lastLines = {});
 
  private:
   struct Impl;

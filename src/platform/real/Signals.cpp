@@ -4,9 +4,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <vector>
 
+#include "platform/ExitDeadline.h"
 #include "platform/LastWords.h"
 
 namespace varlo::signals {
@@ -19,6 +21,7 @@ volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gSuspend = 0;
 volatile sig_atomic_t gContinued = 0;
 int gWake[2] = {-1, -1};
+std::atomic<void (*)()> gOnEnding{nullptr};
 
 constexpr int kNoted[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
 // Every other signal that ends the program by default and is not a crash
@@ -59,6 +62,10 @@ void OnSignal(int sig) {
     gContinued = 1;
   } else if (gEnding == 0) {
     gEnding = sig;
+    // The way out is bounded from here, and nothing it must wait for may
+    // hold the program where the signal found it.
+    StartExitBound();
+    if (void (*action)() = gOnEnding.load()) action();
   }
   Wake();
 }
@@ -66,6 +73,7 @@ void OnSignal(int sig) {
 // Installed with SA_RESETHAND and SA_NODEFER: the raise takes the default
 // action at once.
 void OnFatal(int sig) {
+  StartExitBound();  // what the last words wait for is bounded
   SayLastWords();
   raise(sig);
 }
@@ -101,6 +109,10 @@ void Restore() {
   for (const Saved& s : gSaved) sigaction(s.sig, &s.previous, nullptr);
   gSaved.clear();
   gInstalled = false;
+}
+
+void OnEnding(void (*action)()) {
+  gOnEnding.store(action);
 }
 
 int Ending() {

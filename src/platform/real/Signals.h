@@ -15,6 +15,10 @@ void Install();
 // Puts the previous handlers back.
 void Restore();
 
+// `action` (async-signal-safe, or null) runs in the handler of the first
+// ending signal, which also starts the bound of the way out (ExitDeadline.h).
+void OnEnding(void (*action)());
+
 // The ending signal received, 0 if none. It stays pending.
 int Ending();
 // True once after each SIGWINCH.

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/real/BoundedWrite.h"
+
 namespace varlo {
 
 namespace {
@@ -17,15 +19,6 @@ int OpenTemporary() {
   int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd >= 0) unlink(name.c_str());
   return fd;
-}
-
-void WriteAll(int fd, const char* p, ssize_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, p, static_cast<size_t>(n));
-    if (w <= 0) return;
-    p += w;
-    n -= w;
-  }
 }
 
 }  // namespace
@@ -53,7 +46,10 @@ void StderrCapture::Replay() {
   close(saved_);
   char buf[4096];
   lseek(file_, 0, SEEK_SET);
-  for (ssize_t n; (n = read(file_, buf, sizeof buf)) > 0;) WriteAll(STDERR_FILENO, buf, n);
+  std::string kept;
+  for (ssize_t n; (n = read(file_, buf, sizeof buf)) > 0;)
+    kept.append(buf, static_cast<std::size_t>(n));
+  SayWithinExitBound(STDERR_FILENO, kept);
   close(file_);
   saved_ = file_ = -1;
 }

@@ -1,6 +1,7 @@
 #include "platform/real/Terminal.h"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -17,9 +18,12 @@
 #include <string>
 
 #include "platform/Cp437.h"
+#include "platform/ExitDeadline.h"
 #include "platform/LastWords.h"
 #include "platform/Monotonic.h"
+#include "platform/real/BoundedWrite.h"
 #include "platform/real/KeyDecoder.h"
+#include "platform/real/Signals.h"
 #include "platform/real/TerminalKind.h"
 
 namespace varlo {
@@ -55,11 +59,42 @@ bool UseLocale() {
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
+// curses writes through a descriptor of its own, a duplicate of stdout, so
+// that an ending signal can let go of a terminal that stopped reading: the
+// handler puts /dev/null in its place, and a write blocked on it returns.
+// What must still reach the terminal then (the way back) goes through a
+// non-blocking descriptor of its own, within the bound of the way out.
+int gCursesFd = -1;
+int gNullFd = -1;
+int gBoundedFd = -1;
+volatile sig_atomic_t gLetGo = 0;
+
+// Async-signal-safe: the first ending signal's action.
+void LetGo() {
+  if (gCursesFd >= 0 && gNullFd >= 0) dup2(gNullFd, gCursesFd);
+  gLetGo = 1;
+}
+
+// Async-signal-safe. Waits for room no longer than the way out may take.
+void WriteBounded(const char* bytes, std::size_t n) {
+  if (gBoundedFd >= 0) {
+    WriteWithin(gBoundedFd, bytes, n, WaitDeadlineNs());
+    return;
+  }
+  while (n > 0) {
+    ssize_t w = write(STDOUT_FILENO, bytes, n);
+    if (w <= 0) return;
+    bytes += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
 // Straight to the terminal, after curses has sent its frame: these controls
 // are not part of any screen curses knows.
 void SendControl(std::string_view bytes) {
+  const int fd = gCursesFd >= 0 ? gCursesFd : STDOUT_FILENO;
   while (!bytes.empty()) {
-    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -71,7 +106,7 @@ constexpr char kPopTitle[] = "\x1b[23;0t";
 
 // Also said by a crash, so the shell gets its own title back.
 void PopTitle() {
-  [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, kPopTitle, sizeof kPopTitle - 1);
+  WriteBounded(kPopTitle, sizeof kPopTitle - 1);
 }
 
 // A capability's string, or null when the description has none.
@@ -110,12 +145,7 @@ void PrepareRestore(const std::string& pasteOff, bool haveShellModes) {
 void RestoreNow() {
   if (gRestoreArmed == 0) return;
   gRestoreArmed = 0;
-  std::size_t done = 0;
-  while (done < gResetLen) {
-    ssize_t n = write(STDOUT_FILENO, gReset + done, gResetLen - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  WriteBounded(gReset, gResetLen);
   if (gHaveShellModes) tcsetattr(STDIN_FILENO, TCSANOW, &gShellModes);
 }
 
@@ -134,11 +164,11 @@ void SetProgramModes() {
 
 // curses on the terminal of stdin and stdout, started at a size it can hold:
 // a larger window is told by Layout, which shows the notice.
-screen* StartCurses() {
+screen* StartCurses(FILE* out) {
   winsize ws{};
   const bool tooLarge =
       ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && (ws.ws_row > kMaxSide || ws.ws_col > kMaxSide);
-  if (!tooLarge) return newterm(nullptr, stdout, stdin);
+  if (!tooLarge) return newterm(nullptr, out, stdin);
   // LINES and COLUMNS override the window's size while curses starts.
   const std::string heldRows = std::to_string(std::min<int>(ws.ws_row, kMaxSide));
   const std::string heldCols = std::to_string(std::min<int>(ws.ws_col, kMaxSide));
@@ -147,7 +177,7 @@ screen* StartCurses() {
   const std::string keptLines = oldLines ? oldLines : "", keptCols = oldCols ? oldCols : "";
   setenv("LINES", heldRows.c_str(), 1);
   setenv("COLUMNS", heldCols.c_str(), 1);
-  screen* s = newterm(nullptr, stdout, stdin);
+  screen* s = newterm(nullptr, out, stdin);
   if (oldLines)
     setenv("LINES", keptLines.c_str(), 1);
   else
@@ -200,10 +230,22 @@ bool Terminal::Open(std::string& error) {
     PrepareRestore(pasteOff_, haveShellModes);
   });
   AddLastWord(RestoreNow);
-  screen_ = StartCurses();
+  gLetGo = 0;
+  gBoundedFd = OpenOwnTerminalDescriptor(STDOUT_FILENO);
+  gNullFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  gCursesFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  cursesOut_ = gCursesFd >= 0 ? fdopen(gCursesFd, "w") : nullptr;
+  if (cursesOut_ == nullptr) {
+    if (gCursesFd >= 0) close(gCursesFd);
+    gCursesFd = -1;
+  } else {
+    signals::OnEnding(LetGo);
+  }
+  screen_ = StartCurses(cursesOut_ != nullptr ? cursesOut_ : stdout);
   if (screen_ == nullptr) {
     RemoveLastWord(RestoreNow);
     gRestoreArmed = 0;
+    ReleaseDescriptors();
     const char* term = std::getenv("TERM");
     error = "varlo: cannot drive this terminal (TERM=" + std::string(term ? term : "") + ").";
     return false;
@@ -250,20 +292,34 @@ void Terminal::SendModes(bool on) {
 void Terminal::Close() {
   if (screen_ == nullptr) return;
   RemoveLastWord(RestoreNow);
-  gRestoreArmed = 0;
+  // After an ending signal curses writes nowhere: the way back goes out
+  // within the bound, as a crash's would.
+  const bool letGo = gLetGo != 0;
+  if (!letGo) gRestoreArmed = 0;
   if (!suspended_) {
     endwin();
-    std::fflush(stdout);
-    SendModes(false);
+    if (!letGo) SendModes(false);
   }
   suspended_ = false;
   delscreen(screen_);
   screen_ = nullptr;
-  std::fflush(stdout);
+  RestoreNow();
   if (xterm_) {
     PopTitle();
     RemoveLastWord(PopTitle);
     xterm_ = false;
+  }
+  ReleaseDescriptors();
+}
+
+void Terminal::ReleaseDescriptors() {
+  signals::OnEnding(nullptr);
+  gCursesFd = -1;
+  if (cursesOut_ != nullptr) std::fclose(cursesOut_);
+  cursesOut_ = nullptr;
+  for (int* fd : {&gNullFd, &gBoundedFd}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
   }
 }
 
@@ -271,7 +327,6 @@ void Terminal::Suspend() {
   if (screen_ == nullptr || suspended_) return;
   gRestoreArmed = 0;  // the shell has the terminal now
   endwin();
-  std::fflush(stdout);
   SendModes(false);
   if (xterm_) PopTitle();
   suspended_ = true;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -78,6 +79,7 @@ class Terminal {
   };
 
   void Layout();
+  void ReleaseDescriptors();
   // The modes Varlo sets beside curses' own (bracketed paste), on or off.
   void SendModes(bool on);
   void DrawRow(int row, const Row& cells);
@@ -88,6 +90,7 @@ class Terminal {
   Style StyleFor(int fg, int bg);
 
   screen* screen_ = nullptr;
+  std::FILE* cursesOut_ = nullptr;  // curses' own descriptor on the terminal
   KeyDecoder decoder_;
   int64_t pasteQuietNs_ = 0;  // waited for input with no byte of the paste
   bool suspended_ = false;

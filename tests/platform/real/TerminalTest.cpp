@@ -17,6 +17,7 @@
 
 #include "platform/Console.h"
 #include "platform/LastWords.h"
+#include "platform/Monotonic.h"
 #include "platform/ProgramExit.h"
 #include "platform/real/RealPlatform.h"
 #include "platform/real/Signals.h"
@@ -647,12 +648,62 @@ TEST(RealPlatform, TheLastWordsGiveTheTerminalBack) {
   EXPECT_EQ(child.ExitStatus(), 0);
 }
 
+// A terminal that stops reading (a frozen window, a stuck ssh link) holds
+// no way out: the child draws until its writes block, then an ending signal
+// or a crash ends it within the bound of the way out, while nothing reads
+// the terminal at all.
+TEST(RealPlatform, ATerminalThatStopsReadingHoldsNoWayOut) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGSEGV}) {
+    SCOPED_TRACE(sig);
+    PtyChild child(80, 25, [] {
+      setenv("VARLO_WAIT_UNIT_US", "1000", 1);
+      RealPlatform p;
+      PtyChild::Report("drawing\n");
+      int status = -1;
+      try {
+        for (int frame = 0;; ++frame) {
+          p.console.ClearScreen();
+          for (int row = 0; row < 24; ++row)
+            p.console.Write(std::string(79, "ab"[frame % 2]) + "\n");
+          p.Wait(1);
+        }
+      } catch (const ProgramExit& e) {
+        status = e.status;
+      }
+      PtyChild::Report("ended " + std::to_string(status) + "\n");  // where the rescue is written
+      p.Shutdown();
+      return 0;
+    });
+    ASSERT_TRUE(child.Started());
+    usleep(500'000);  // the child fills the terminal and blocks in a write
+    const int64_t sent = MonotonicNowNs();
+    kill(child.Pid(), sig);
+    int st = 0;
+    pid_t done = 0;
+    while ((done = waitpid(child.Pid(), &st, WNOHANG)) == 0 &&
+           MonotonicNowNs() - sent < 3'000'000'000)
+      usleep(5'000);
+    const int64_t tookMs = (MonotonicNowNs() - sent) / 1'000'000;
+    ASSERT_EQ(done, child.Pid()) << "still held after 3 s";
+    EXPECT_LT(tookMs, 1000);
+    if (sig == SIGSEGV) {
+      // A crash: the last words are bounded too, then the signal strikes.
+      EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGSEGV);
+      EXPECT_EQ(child.Reported(), "drawing\n");
+    } else {
+      EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+      EXPECT_EQ(child.Reported(), "drawing\nended " + std::to_string(128 + sig) + "\n");
+    }
+    child.Rest();
+  }
+}
+
 // A crash at any moment of the start, the terminal's set-up included, gives
 // the terminal back: its line discipline, and the shell's screen if the
 // program's was switched on. VARLO_EARLY_SIGNAL_RUNS sets how many starts.
 TEST(RealPlatform, ACrashWhileStartingGivesTheTerminalBack) {
   const char* runsEnv = std::getenv("VARLO_EARLY_SIGNAL_RUNS");
-  const int runs = runsEnv != nullptr ? std::atoi(runsEnv) : 40;
+  const int runs = runsEnv != nullptr ? std::atoi(runsEnv) : 150;
   for (int run = 0; run < runs; ++run) {
     SCOPED_TRACE(run);
     PtyChild child(80, 25, [] {

@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/real/FatalSignals.h"
@@ -91,6 +93,46 @@ TEST(PcspkrOutputTest, EachChangeGoesOutAtOnceAndOnlyOnce) {
   out->SetTone(440, t);
   EXPECT_EQ(fifo.Tones(), Tones{}) << "nothing after the close";
   EXPECT_EQ(fifo.Partial(), 0u);
+}
+
+// A device whose reader stalls until it is full (a FIFO of 64 KiB) misses
+// the changes made meanwhile, never holds the program for them, and never
+// misses the last state: the closing silence goes out as soon as there is
+// room, within the bound of the way out, or the shell is told.
+TEST(PcspkrOutputTest, AFullDeviceMissesChangesButNeverTheSilence) {
+  for (bool drained : {true, false}) {
+    SCOPED_TRACE(drained ? "the reader drains at last" : "the reader never drains");
+    SpeakerFifo fifo;
+    std::string warning;
+    auto out = OpenSoundOutput(fifo.spec(), 0, warning);
+    ASSERT_EQ(warning, "");
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 4000; ++i) out->SetTone(i % 2 == 0 ? 440 : 262, i);
+    out->SetTone(523, 4000);  // the FIFO is full: this change waits
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2))
+        << "a full device held the program";
+    Tones heard;
+    std::thread reader([&] {
+      if (!drained) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      for (int i = 0; i < 40; ++i) {
+        for (int hz : fifo.Tones()) heard.push_back(hz);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+    out->Close(4001);
+    reader.join();
+    if (drained) {
+      for (int hz : fifo.Tones()) heard.push_back(hz);
+      ASSERT_FALSE(heard.empty());
+      EXPECT_EQ(heard.back(), 0) << "the speaker was left sounding";
+      EXPECT_EQ(out->Report(), "");
+    } else {
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+      EXPECT_EQ(out->Report(),
+                "varlo: the speaker may still sound: its device took no silence within 500 ms");
+    }
+  }
 }
 
 TEST(PcspkrOutputTest, ACloseWhileSilentSendsNothingMore) {

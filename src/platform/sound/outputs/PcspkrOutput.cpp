@@ -17,7 +17,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ExitDeadline.h"
 #include "platform/LastWords.h"
+#include "platform/Monotonic.h"
 
 namespace varlo {
 
@@ -25,8 +27,9 @@ namespace {
 
 // The PC's timer runs at this rate; the speaker sounds it divided.
 constexpr unsigned kTimerHz = 1193182;
-// How long a change may wait for room in a full FIFO before it is dropped.
-constexpr int kFullWaitMs = 100;
+// How often a change that found the device full is tried again while the
+// program is idle.
+constexpr int64_t kRetryNs = 20'000'000;
 
 // What a fatal signal's last word may touch: the open speaker, how it takes
 // a tone, and whether it may be sounding (set before a tone is sent, so a
@@ -45,10 +48,23 @@ ssize_t SendTone(int fd, bool console, int hz) {
   return write(fd, &event, sizeof event);
 }
 
+// Waits for room in a full device until the way out's bound; async-signal-
+// safe. False when there was none.
+bool AwaitRoom(int fd) {
+  const int64_t left = WaitDeadlineNs() - MonotonicNowNs();
+  if (left <= 0) return false;
+  pollfd p{fd, POLLOUT, 0};
+  return poll(&p, 1, static_cast<int>((left + 999'999) / 1'000'000)) > 0;
+}
+
 void SilenceSpeaker() {
   const int saved = errno;
   const int fd = gFd.load();
-  if (fd >= 0 && gSounding.load()) SendTone(fd, gConsole.load(), 0);
+  if (fd >= 0 && gSounding.load()) {
+    while (SendTone(fd, gConsole.load(), 0) < 0 && (errno == EAGAIN || errno == EINTR) &&
+           AwaitRoom(fd)) {
+    }
+  }
   errno = saved;
 }
 
@@ -116,26 +132,41 @@ class PcspkrOutput : public SoundOutput {
   // The speaker is silenced before anything else; false (and `reason`) when
   // the device takes nothing.
   bool Start(const std::string& name, std::string& reason) {
-    if (Send(0)) return true;
+    if (Send(0, true)) return true;
     reason = "cannot sound " + name + ": " + std::strerror(errno);
     return false;
   }
 
+  // A device that is full (a FIFO whose reader stalls) misses the changes
+  // made meanwhile, never the last one: it is sent once there is room.
   void SetTone(int hz, int64_t) override {
-    if (hz < 0) hz = 0;
-    if (fd_ >= 0 && hz != sent_) Send(hz);
+    wanted_ = hz < 0 ? 0 : hz;
+    if (fd_ >= 0 && wanted_ != sent_) Send(wanted_, false);
   }
 
-  void Close(int64_t timeNs) override {
+  int64_t IdleDueNs() const override {
+    return fd_ >= 0 && wanted_ != sent_ ? MonotonicNowNs() + kRetryNs : -1;
+  }
+  void Idle(int64_t) override {
+    if (fd_ >= 0 && wanted_ != sent_) Send(wanted_, false);
+  }
+
+  // The silence waits for room as long as the way out may take.
+  void Close(int64_t) override {
     if (fd_ < 0) return;
-    SetTone(0, timeNs);
+    wanted_ = 0;
+    if (sent_ != 0 && !Send(0, true) && fd_ >= 0)
+      report_ = "varlo: the speaker may still sound: its device took no silence within " +
+                std::to_string(kExitBoundNs / 1'000'000) + " ms";
     Release();
   }
 
+  std::string Report() const override { return report_; }
+
  private:
-  bool Send(int hz) {
+  bool Send(int hz, bool waitForRoom) {
     if (hz != 0) gSounding.store(true);
-    if (!Deliver(hz)) {
+    if (!Deliver(hz, waitForRoom)) {
       // A device that is gone (driver unloaded, FIFO's reader ended) takes no
       // more changes; the run goes on silently.
       if (errno != EAGAIN) Release();
@@ -146,7 +177,7 @@ class PcspkrOutput : public SoundOutput {
     return true;
   }
 
-  bool Deliver(int hz) {
+  bool Deliver(int hz, bool waitForRoom) {
     if (console_) return SendTone(fd_, true, hz) == 1;
     // A FIFO whose reader has gone would end the program with SIGPIPE; the
     // failed write says enough.
@@ -159,13 +190,11 @@ class PcspkrOutput : public SoundOutput {
       pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
     }
     ssize_t n;
-    for (int tries = 0;; ++tries) {
+    for (;;) {
       n = SendTone(fd_, false, hz);
-      if (n >= 0 || tries > 0) break;
+      if (n >= 0) break;
       if (errno == EINTR) continue;
-      if (errno != EAGAIN) break;
-      pollfd p{fd_, POLLOUT, 0};
-      if (poll(&p, 1, kFullWaitMs) <= 0) break;
+      if (errno != EAGAIN || !waitForRoom || !AwaitRoom(fd_)) break;
     }
     const int error = errno;
     if (fifo_) {
@@ -190,7 +219,9 @@ class PcspkrOutput : public SoundOutput {
   int fd_;
   const bool console_;
   const bool fifo_;
-  int sent_ = -1;  // the tone the device has, -1 before the first
+  int sent_ = -1;   // the tone the device has, -1 before the first
+  int wanted_ = 0;  // the tone it should have
+  std::string report_;
 };
 
 std::unique_ptr<SoundOutput> OpenConsole(std::string& reason) {
