@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Fails when an include in src/ runs up or sideways between the layers.
+"""Fails when an include in src/ runs up or sideways between the layers, or
+when a folder of src/ is missing from the README's layout table.
 
 The one table of the directions: each folder of src/ and the folders its
 files may include (besides its own). A folder not in the table is refused
@@ -51,9 +52,13 @@ def folder_of(include):
 def main():
     src = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "src")
     faults = []
+    readme_path = os.path.join(src, "..", "README.md")
+    readme = open(readme_path, encoding="utf-8").read() if os.path.exists(readme_path) else None
     for root, dirs, names in os.walk(src):
         dirs.sort()
         folder = os.path.relpath(root, src).replace(os.sep, "/")
+        if readme is not None and folder != "." and f"`src/{folder}/`" not in readme:
+            faults.append(f"src/{folder}/: not in the README's layout table")
         for name in sorted(names):
             if not name.endswith((".cpp", ".h")):
                 continue
@@ -82,8 +87,8 @@ def main():
     for fault in faults:
         print(fault, file=sys.stderr)
     if faults:
-        print(f"{len(faults)} include(s) against the layers; the directions are the table in "
-              "tools/check-layers.py", file=sys.stderr)
+        print(f"{len(faults)} place(s) against the layers or the layout; the directions are "
+              "the table in tools/check-layers.py", file=sys.stderr)
         return 1
     return 0
 

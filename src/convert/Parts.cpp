@@ -240,6 +240,12 @@ PartChoice FindParts(const MidiFile& file, int track, int channel) {
     return c;
   };
   if (among.size() == 1) return pick(among.front(), "the only part");
+  // A bass is never the tune while another part sounds as long, lyrics or not.
+  Prefer(among, [&](const Part& b) {
+    return !b.bass || std::none_of(among.begin(), among.end(), [&](const Part* p) {
+      return !p->bass && p->soundingUs >= b.soundingUs;
+    });
+  });
 
   const int mostLyrics =
       (*std::max_element(among.begin(), among.end(), [](const Part* a, const Part* b) {

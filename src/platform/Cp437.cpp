@@ -89,28 +89,35 @@ std::string Cp437NameToUtf8(std::string_view name) {
   return out;
 }
 
+char32_t NextUtf8(std::string_view text, std::size_t& at) {
+  constexpr char32_t kReplacement = 0xFFFD;
+  auto lead = static_cast<uint8_t>(text[at++]);
+  if (lead < 0x80) return lead;
+  const std::size_t more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+  if (lead < 0xC2 || lead > 0xF4 || at + more > text.size()) return kReplacement;
+  char32_t ch = lead & (0x3F >> more);
+  for (std::size_t k = 0; k < more; ++k) {
+    auto next = static_cast<uint8_t>(text[at + k]);
+    if ((next & 0xC0) != 0x80) return kReplacement;
+    ch = (ch << 6) | (next & 0x3F);
+  }
+  const char32_t shortest = more == 1 ? 0x80 : more == 2 ? 0x800 : 0x10000;
+  if (ch < shortest || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return kReplacement;
+  at += more;
+  return ch;
+}
+
 std::optional<std::string> Utf8NameToCp437(std::string_view name) {
   std::string out;
-  for (std::size_t i = 0; i < name.size();) {
-    auto lead = static_cast<uint8_t>(name[i]);
-    if (lead < 0x80) {
-      out.push_back(name[i++]);
+  for (std::size_t at = 0; at < name.size();) {
+    const char32_t ch = NextUtf8(name, at);
+    if (ch < 0x80) {
+      out.push_back(static_cast<char>(ch));
       continue;
     }
-    // Only the shortest forms of two and three bytes: every CP437 letter
-    // lies below U+10000.
-    const std::size_t length = lead >= 0xE0 ? 3 : 2;
-    if (lead < 0xC2 || lead >= 0xF0 || i + length > name.size()) return std::nullopt;
-    char32_t ch = lead & (length == 3 ? 0x0F : 0x1F);
-    for (std::size_t k = 1; k < length; ++k) {
-      auto next = static_cast<uint8_t>(name[i + k]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      ch = (ch << 6) | (next & 0x3F);
-    }
-    if (length == 3 && ch < 0x800) return std::nullopt;
-    i += length;
     std::optional<uint8_t> byte = UnicodeToCp437(ch);
-    // A glyph of a control byte is no letter of a name.
+    // A glyph of a control byte is no letter of a name; U+FFFD, no letter
+    // of code page 437, stands for what is not UTF-8.
     if (!byte || *byte < 0x80) return std::nullopt;
     out.push_back(static_cast<char>(*byte));
   }

@@ -5,20 +5,22 @@
 namespace varlo::test {
 namespace {
 
-// A bass first (track 1, "Left", an electric bass on channel 1) and the tune
-// second (track 2, "Right", a piano on channel 2), eight quarter notes each
-// at 500 ms, and a drum part on channel 10 that sounds longest.
+// A bass first (track 1, "Left", an electric bass on channel 1, with a
+// lyric on each note) and the tune second (track 2, "Right", a piano on
+// channel 2), eight quarter notes each at 500 ms, and a drum part on channel
+// 10 that sounds longest.
 constexpr const char* kMakeBassFirst = R"PY(/usr/bin/python3 -c '
 import mido
 f = mido.MidiFile(type=1, ticks_per_beat=480)
-def part(name, channel, program, keys, length=480):
+def part(name, channel, program, keys, length=480, words=False):
     t = mido.MidiTrack([mido.MetaMessage("track_name", name=name),
                         mido.Message("program_change", channel=channel, program=program)])
     for k in keys:
+        if words: t.append(mido.MetaMessage("lyrics", text="la"))
         t += [mido.Message("note_on", channel=channel, note=k, velocity=80),
               mido.Message("note_off", channel=channel, note=k, time=length)]
     return t
-f.tracks += [part("Left", 0, 33, [40, 43, 45, 43] * 2),
+f.tracks += [part("Left", 0, 33, [40, 43, 45, 43] * 2, words=True),
              part("Right", 1, 0, [72, 74, 76, 77, 79, 77, 76, 74]),
              part("Kit", 9, 0, [36] * 80, 48)]
 f.save("two.mid")
@@ -42,7 +44,7 @@ TEST_F(ConvertTest, TheTuneIsTakenOverTheBassBeforeIt) {
     std::vector<std::string> args = pick;
     args.insert(args.end(), {"two.mid", "bass.vlo"});
     ASSERT_EQ(Convert(args), 0) << err;
-    EXPECT_EQ(Read("bass.vlo").substr(0, 9), "7 497 \r\n1") << pick[0];
+    EXPECT_EQ(Read("bass.vlo").substr(0, 11), "7 497 la\r\n1") << pick[0];
   }
 }
 
@@ -52,7 +54,7 @@ TEST_F(ConvertTest, ListShowsEveryPartAndWritesNothing) {
   ASSERT_EQ(Convert({"--list", "two.mid"}), 0) << err;
   EXPECT_EQ(out,
             "Track Channel Notes Range     Lyrics Looks like Instrument               Name\n"
-            "    1       1     8 E2-A2          0 bass       Electric Bass (finger)   \"Left\"\n"
+            "    1       1     8 E2-A2          8 bass       Electric Bass (finger)   \"Left\"\n"
             "    2       2     8 C5-G5          0 melody     Acoustic Grand Piano     \"Right\"\n"
             "    3      10    80 C2-C2          0 drums      Drums                    \"Kit\"\n");
   EXPECT_EQ(err, "");

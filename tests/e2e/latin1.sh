@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # In an ISO-8859-1 locale the screen is drawn in Latin-1: a letter Latin-1
 # has is its own byte, a line glyph comes from the terminal's line-drawing
-# set, a block xterm's set lacks is its ASCII stand-in, and no byte of UTF-8
-# is sent. Read on a raw
+# set, a block xterm's set lacks is its ASCII stand-in, the window title
+# is in Latin-1 too, and no byte of UTF-8 is sent. Read on a raw
 # pseudo-terminal, since tmux takes what a pane writes as UTF-8.
 set -euo pipefail
 VARLO=$(realpath "$1")
@@ -18,6 +18,8 @@ printf '30 (tempo)\r\n100 (gap)\r\n400 (quarter)\r\n' >"$BOX/run/tempo.cfg"
 # One note long enough to be drawn, its syllable with an e acute (CP437 130)
 # and two lines (196 and 179).
 printf '27 30000 caf\202 \304\263\r\n' >"$BOX/run/oratel.vlo"
+# A song named in UTF-8 on disk, loaded from the command line.
+printf '36 400 la\r\n' >"$BOX/run/caf"$'\xc3\xa9'".vlo"
 
 python3 - "$VARLO" "$BOX" <<'PY'
 import fcntl, os, select, struct, subprocess, sys, termios, time
@@ -28,7 +30,7 @@ fcntl.ioctl(sub, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
 env = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
 env.update(LANG="en_US.ISO-8859-1", LOCPATH=box + "/locales", TERM="xterm",
            VARLO_AUDIO="none", VARLO_WAIT_UNIT_US="1")
-child = subprocess.Popen([varlo], cwd=box + "/run", env=env, stdin=sub, stdout=sub, stderr=sub,
+child = subprocess.Popen([varlo, b"caf\xc3\xa9"], cwd=box + "/run", env=env, stdin=sub, stdout=sub, stderr=sub,
                          start_new_session=True,
                          preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
 os.close(sub)
@@ -55,7 +57,8 @@ if not read_until(b"Instructions"): fail("no instructions screen")
 os.write(main, b"x")
 time.sleep(0.3)
 os.write(main, b"x")
-if not read_until(b"Press @ to Play"): fail("no stave")
+if not read_until(b"Song: caf\xe9.vlo"): fail("the song named on the command line not loaded")
+if not read_until(b"\x1b]2;Varlo: caf\xe9.vlo\x07"): fail("the window title is not in Latin-1")
 os.write(main, b"Q")
 read_until(b"\x00never", 3)
 if child.wait(10) != 0: fail("exit status %d" % child.returncode)

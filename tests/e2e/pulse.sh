@@ -34,11 +34,13 @@ start_pulse() {
 pactl_ready() { pactl list short sinks 2>/dev/null | grep -q '^[0-9]*[[:space:]]varlo[[:space:]]'; }
 
 # record_start FILE / record_stop: the sink's monitor as raw 32-bit float mono
-# samples at 48 kHz.
+# samples at 48 kHz. A new stream on the idle sink starts late: the recording
+# has begun once parec has written something.
 record_start() {
   parec --device=varlo.monitor --format=float32le --rate=48000 --channels=1 \
     --latency-msec=10 >"$1" 2>>"$PULSE_DIR/log" &
   PAREC_PID=$!
+  poll test -s "$1" || fail "parec records nothing"
 }
 record_stop() {
   sleep 0.3  # the tail of the last tone through the server

@@ -4,10 +4,12 @@
 # start, end, hold and gap within 1 ms, no click, silence at the rest). One
 # case per run:
 #   wav       VARLO_AUDIO=wav:PATH
-#   sdl_disk  the SDL2 output through SDL's disk driver (raw 32-bit floats)
-#   pulse     the SDL2 output through a PulseAudio server of the story's own
-#             (a null sink, its monitor recorded by parec), as a desktop plays
-#             it; then Space sounds the cursor's middle C until the next key
+#   sdl_disk  the SDL2 output through SDL's disk driver (raw 32-bit floats),
+#             every change on its own sample (the trace's device samples)
+#   pulse OUTPUT  the output OUTPUT (sdl: SDL2's pulseaudio driver) through a
+#             PulseAudio server of the story's own (a null sink, its monitor
+#             recorded by parec), as a desktop plays it; then Space sounds the
+#             cursor's middle C until the next key
 #   no_device SDL2 without a device it can open: the song plays silently and
 #             a note says so in the shell once the terminal is back
 source "$(dirname "$0")/lib.sh"
@@ -49,7 +51,7 @@ case ${1:?case name} in
   sdl_disk)
     record=$BOX/out.raw
     start_shell 80 25 VARLO_AUDIO=sdl SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$record" \
-      VARLO_WAIT_UNIT_US=10
+      VARLO_WAIT_UNIT_US=10 VARLO_AUDIO_TRACE="$BOX/trace"
     analyse=("$WAVCHECK" --raw-f32 --rate 48000 "$record" "$BOX/expected")
     ;;
   pulse)
@@ -59,8 +61,12 @@ case ${1:?case name} in
     # The notes, lengths and gaps are this story's; a buffer of 1024 frames
     # keeps a loaded machine from breaking them with the server's underruns.
     # The default buffer's latency and gaps are measured by the benchmarks.
-    start_shell 80 25 VARLO_AUDIO=sdl SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="$PULSE_SERVER" \
-      VARLO_AUDIO_FRAMES=1024 VARLO_WAIT_UNIT_US=10
+    case ${2:?output} in
+      sdl) audio=(VARLO_AUDIO=sdl SDL_AUDIODRIVER=pulseaudio) ;;
+      *) audio=(VARLO_AUDIO="$2") ;;
+    esac
+    start_shell 80 25 "${audio[@]}" PULSE_SERVER="$PULSE_SERVER" VARLO_AUDIO_FRAMES=1024 \
+      VARLO_WAIT_UNIT_US=10
     analyse=("$WAVCHECK" --raw-f32 --rate 48000 "$record" "$BOX/expected")
     # The live tone: Space at the stave, then a key that ends it; one tone of
     # middle C, as long as the keys were apart (within the terminal's timing).
@@ -89,9 +95,6 @@ esac
 
 launch
 to_stave
-# A new stream on an idle null sink starts only when the sink comes round
-# (up to 2 s): the song is played once the device runs.
-[ "$1" = pulse ] && sleep 2.5
 keys '?' tune
 special Enter
 expect_stave "tune.vlo" 8
@@ -112,5 +115,10 @@ if [ ${#analyse[@]} = 0 ]; then
 elif ! "${analyse[@]}" >"$BOX/tones" 2>"$BOX/wavcheck.err"; then
   cat "$BOX/tones" "$BOX/wavcheck.err" >&2
   fail "the recording does not hold the song"
+elif [ -s "$BOX/trace" ] &&
+  ! python3 "$(dirname "$0")/notes_whole.py" "$BOX/tones" "$BOX/expected" "$BOX/trace" \
+    2>"$BOX/whole.err"; then
+  cat "$BOX/whole.err" >&2
+  fail "a change is off its sample"
 fi
 echo "ok"

@@ -106,5 +106,33 @@ TEST(Cp437, CharactersOutsideTheCodePageHaveNoByte) {
   }
 }
 
+// File names: every letter of the upper half goes to disk in UTF-8 and comes
+// back as its byte; ASCII and control bytes stay as they are.
+TEST(Cp437, NamesGoToUtf8AndBack) {
+  for (int b = 0x80; b < 0x100; ++b) {
+    const std::string name{'x', static_cast<char>(b)};
+    const std::string onDisk = Cp437NameToUtf8(name);
+    EXPECT_GT(onDisk.size(), 2u) << b;
+    EXPECT_EQ(Utf8NameToCp437(onDisk), name) << b;
+  }
+  EXPECT_EQ(Cp437NameToUtf8("caf\x82 \x01/"), "caf\xc3\xa9 \x01/");
+  struct Case {
+    const char* utf8;
+    std::optional<std::string> cp437;
+  } cases[] = {
+      {"tune", "tune"},
+      {"caf\xc3\xa9", "caf\x82"},
+      {"\xe2\x96\x88", "\xdb"},           // a block, byte 219
+      {"\xe2\x82\xac", std::nullopt},      // the euro sign: no byte of its own
+      {"\xe2\x98\xba", std::nullopt},      // the glyph of byte 1 is no letter
+      {"caf\xe9", std::nullopt},           // Latin-1, not UTF-8
+      {"caf\xc3", std::nullopt},           // cut short
+      {"\xc1\xa9", std::nullopt},          // an overlong form
+      {"\xf0\x9f\x8e\xb5", std::nullopt},  // beyond U+FFFF
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Utf8NameToCp437(c.utf8), c.cp437) << testing::PrintToString(c.utf8);
+}
+
 }  // namespace
 }  // namespace varlo

@@ -89,6 +89,7 @@ Glyph StandInFor(char32_t ch) {
 }  // namespace
 
 void GlyphTable::Build(bool utf8) {
+  utf8_ = utf8;
   std::wctomb(nullptr, 0);  // no shift state left from before
   for (int byte = 0; byte < 256; ++byte) {
     const char32_t ch = Cp437ToUnicode(static_cast<uint8_t>(byte));
@@ -96,6 +97,22 @@ void GlyphTable::Build(bool utf8) {
                         ? Glyph{static_cast<wchar_t>(ch), A_NORMAL}
                         : StandInFor(ch);
   }
+}
+
+std::string GlyphTable::Text(std::string_view utf8) const {
+  if (utf8_) return std::string(utf8);
+  std::string out;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const char32_t ch = NextUtf8(utf8, at);
+    char bytes[MB_LEN_MAX];
+    const int n = std::wctomb(bytes, static_cast<wchar_t>(ch));
+    if (n > 0) {
+      out.append(bytes, static_cast<std::size_t>(n));
+    } else {
+      out += '?';
+    }
+  }
+  return out;
 }
 
 }  // namespace varlo

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace varlo {
 
@@ -20,9 +22,13 @@ class GlyphTable {
   // After curses has started, in the locale the screen is drawn in.
   void Build(bool utf8);
   const Glyph& operator[](uint8_t byte) const { return glyphs_[byte]; }
+  // Printable UTF-8 text (a window title) in the screen's character set, "?"
+  // for a character the set lacks.
+  std::string Text(std::string_view utf8) const;
 
  private:
   std::array<Glyph, 256> glyphs_{};
+  bool utf8_ = true;
 };
 
 }  // namespace varlo

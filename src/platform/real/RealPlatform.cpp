@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -147,8 +148,16 @@ struct RealPlatform::Impl {
     if (terminal.Present(*console) && sound) sound->FramePresented(MonotonicNowNs());
   }
 
-  // The frame of a note is shown when the device plays the change at
-  // `timeNs`; while a device starts, at once.
+  // The frame of a wait that follows a change at `from` (`chained`) is shown
+  // when the device plays it, unless the wait ends first (a gap shorter
+  // than the lead).
+  void ShowFrom(bool chained, int64_t from, int64_t deadline) {
+    if (!chained) return Show();
+    ShowAt(std::min(from, deadline - (sound ? sound->LeadNs() : 0)));
+  }
+
+  // The frame is shown when the device plays up to `timeNs`; while a device
+  // starts, at once.
   void ShowAt(int64_t timeNs) {
     if (sound && sound->Running(MonotonicNowNs())) {
       while (!AwaitPlayed(timeNs)) TakeSignals();
@@ -311,10 +320,7 @@ void RealPlatform::Wait(uint16_t n) {
   const int64_t from = m.clock.ScheduleTime();
   const bool chained = !m.clock.Live();
   const int64_t deadline = m.Scheduled(m.clock.StartWait(n));
-  if (chained)
-    m.ShowAt(from);
-  else
-    m.Show();
+  m.ShowFrom(chained, from, deadline);
   m.SleepTo(deadline);
 }
 
@@ -326,10 +332,7 @@ void RealPlatform::WaitRepeated(int times, uint16_t n) {
   const int64_t from = m.clock.ScheduleTime();
   const bool chained = !m.clock.Live();
   const int64_t deadline = m.Scheduled(m.clock.StartWaits(times, n));
-  if (chained)
-    m.ShowAt(from);
-  else
-    m.Show();
+  m.ShowFrom(chained, from, deadline);
   m.SleepTo(deadline);
 }
 

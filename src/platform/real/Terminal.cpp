@@ -451,7 +451,7 @@ void Terminal::PlaceCursor(const Console& console, int first) {
 void Terminal::SendTitle() {
   if (!xterm_ || title_ == titleSent_) return;
   titleSent_ = title_;
-  SendControl("\x1b]2;" + title_ + "\x07");
+  SendControl("\x1b]2;" + glyphs_.Text(title_) + "\x07");
 }
 
 bool Terminal::Present(const Console& console) {

@@ -23,56 +23,75 @@ int64_t DeviceClock::Sample(int64_t ns) const {
 
 void DeviceClock::Restart(int64_t nowNs) {
   started_ = false;
+  primed_ = false;
   holdSinceNs_ = -1;
   openedNs_.store(nowNs, std::memory_order_relaxed);
   lastBufferNs_.store(-1, std::memory_order_relaxed);
   rendered_.store(kNothing, std::memory_order_release);
 }
 
-void DeviceClock::Begin(int64_t nowNs, int64_t position, std::optional<int64_t> firstQueued,
+bool DeviceClock::Begin(int64_t nowNs, int64_t position, std::optional<int64_t> firstQueued,
                         bool silent) {
   const int64_t now = Sample(nowNs);
+  if (!primed_) {
+    primed_ = true;
+    if (!paced_) return false;
+  }
   if (!started_) {
     // Changes made before the stream started are kept, from its first sample.
     offset_ = position - std::min(now, firstQueued.value_or(now));
     started_ = true;
-    const int64_t waitedNs = nowNs - openedNs_.load(std::memory_order_relaxed);
-    if (waitedNs >= kNoticedNs) {
-      ++lateStarts_;
-      worstStartNs_ = std::max(worstStartNs_, waitedNs);
-    }
+    startPosition_ = position;
+    gapNs_ = 0;
+    startNoticed_ = false;
+    Noticed(nowNs - openedNs_.load(std::memory_order_relaxed), position);
   } else if (!paced_) {
-    const int64_t gapNs = nowNs - lastBufferNs_.load(std::memory_order_relaxed);
-    if (gapNs >= kNoticedNs) {
-      ++stalls_;
-      stalledNs_ += gapNs;
-    }
+    gapNs_ = nowNs - lastBufferNs_.load(std::memory_order_relaxed);
+    Noticed(gapNs_, position);
     // Nothing sounds, nothing waits and nothing is held back: the device may
     // be set to our clock again, so that the next wait starts from now.
     if (silent && madeUntil_.load(std::memory_order_acquire) == kAllMade) offset_ = position - now;
   }
   lastBufferNs_.store(nowNs, std::memory_order_release);
+  return true;
 }
 
-int64_t DeviceClock::PacedWakeNs(int64_t nowNs, int64_t position, int64_t size) {
-  if (!paced_) return nowNs;
+void DeviceClock::Noticed(int64_t waitedNs, int64_t position) {
+  if (waitedNs < kNoticedNs) return;
+  // A stream that gives its first buffers and then waits for its server
+  // has started late, not stalled.
+  if (position - startPosition_ < kSampleRate / 10) {
+    worstStartNs_ = std::max(worstStartNs_, waitedNs);
+    if (!startNoticed_) ++lateStarts_;
+    startNoticed_ = true;
+  } else {
+    ++stalls_;
+    stalledNs_ += waitedNs;
+  }
+}
+
+int64_t DeviceClock::RenderAtNs(int64_t nowNs, int64_t position, int64_t size) {
   const int64_t from = position - offset_;
-  const int64_t dueNs = startNs_ + NsAt(from);
-  if (dueNs > nowNs) return dueNs;
-  // A program woken late (a busy machine) has yet to make the change this
-  // buffer holds: wait for it rather than play past its sample.
+  if (paced_) {
+    const int64_t dueNs = startNs_ + NsAt(from);
+    if (dueNs > nowNs) return dueNs;
+  } else if (gapNs_ >= NsAt(size) / 2) {
+    return nowNs;  // at the device's own pace: the program has its lead
+  }
+  // A program woken late (a busy machine), or a device catching up, would
+  // play past the sample of a change not yet made: wait for it.
   const int64_t made = madeUntil_.load(std::memory_order_acquire);
   if (made >= from + size || made == heldFor_) {
     holdSinceNs_ = -1;
     return nowNs;
   }
   if (holdSinceNs_ < 0) holdSinceNs_ = nowNs;
-  if (nowNs - holdSinceNs_ >= kHoldBoundNs) {
+  if (nowNs - holdSinceNs_ >= (paced_ ? kHoldBoundNs : kBurstHoldBoundNs)) {
     heldFor_ = made;  // the program is doing something else: not held again for it
     holdSinceNs_ = -1;
     return nowNs;
   }
-  return nowNs + 500'000;
+  return nowNs + 200'000;
 }
 
 void DeviceClock::Rendered(int64_t end) {

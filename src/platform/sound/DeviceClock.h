@@ -8,7 +8,7 @@
 //
 // Two threads use it. The device's, per buffer:
 //   clock.Begin(nowNs, position, firstQueued, silent);
-//   while ((wake = clock.PacedWakeNs(nowNs, position, size)) > nowNs) sleep to wake;
+//   while ((wake = clock.RenderAtNs(nowNs, position, size)) > nowNs) sleep to wake;
 //   RenderQueued(..., position, clock.offset(), ...);
 //   clock.Rendered(position + size);
 // The program's: UntilPlayedNs, Started, MadeUntil, WakeFd, and Report once
@@ -30,9 +30,10 @@ class DeviceClock {
   static constexpr int64_t kBoundNs = 2'000'000'000;
   // A start or a pause this long is told to the user after the run.
   static constexpr int64_t kNoticedNs = 100'000'000;
-  // How long a device paced by our clock holds a buffer for a change the
-  // program has yet to make.
+  // How long a device paced by our clock, and one that asks for buffers in
+  // a burst, holds a buffer for a change the program has yet to make.
   static constexpr int64_t kHoldBoundNs = 250'000'000;
+  static constexpr int64_t kBurstHoldBoundNs = 20'000'000;
   static constexpr int64_t kAllMade = std::numeric_limits<int64_t>::max();
 
   // Clock sample 0 is at `startNs`. `paced`: the device has no clock of its
@@ -47,12 +48,17 @@ class DeviceClock {
 
   // Device thread, before rendering from output sample `position` at
   // `nowNs`. `firstQueued`: the clock sample of the earliest change waiting;
-  // `silent`: nothing sounds and nothing waits.
-  void Begin(int64_t nowNs, int64_t position, std::optional<int64_t> firstQueued, bool silent);
+  // `silent`: nothing sounds and nothing waits. False for the first buffer
+  // of a stream with a clock of its own, which is given silence: a sound
+  // server asks for it when the stream is made, long before it plays, and
+  // may drop some of it; the stream starts with the next.
+  bool Begin(int64_t nowNs, int64_t position, std::optional<int64_t> firstQueued, bool silent);
   // Device thread: when to render the buffer of `size` samples from
   // `position` (at or before `nowNs`: at once). A paced device waits for our
-  // clock, and for the program to make the changes the buffer holds.
-  int64_t PacedWakeNs(int64_t nowNs, int64_t position, int64_t size);
+  // clock; it and a device asking for buffers in a burst (catching up after
+  // a start or a stall) wait for the program to make the changes the buffer
+  // holds.
+  int64_t RenderAtNs(int64_t nowNs, int64_t position, int64_t size);
   // RenderQueued moves it where a live change lands.
   int64_t& offset() { return offset_; }
   // Device thread, after rendering up to output sample `end` (exclusive).
@@ -79,14 +85,19 @@ class DeviceClock {
   static constexpr int64_t kNone = std::numeric_limits<int64_t>::max();
   static constexpr int64_t kNothing = std::numeric_limits<int64_t>::min();
   int64_t Sample(int64_t ns) const;
+  // A start or a pause of `waitedNs` before rendering from `position`.
+  void Noticed(int64_t waitedNs, int64_t position);
 
   const int64_t startNs_;
   const bool paced_;
   int wakeFd_ = -1;
   // Device thread; the program's before a stream starts.
   bool started_ = false;
+  bool primed_ = false;
   int64_t offset_ = 0;
   int64_t holdSinceNs_ = -1;
+  int64_t gapNs_ = 0;           // since the buffer before
+  int64_t startPosition_ = 0;   // the first output sample of this stream
   int64_t heldFor_ = kNothing;  // the last MadeUntil a hold gave up on
   // Shared.
   std::atomic<int64_t> openedNs_{0};
@@ -96,6 +107,7 @@ class DeviceClock {
   std::atomic<int64_t> madeUntil_{kAllMade};  // clock sample
   // Device thread; read by the program once the device has stopped.
   int64_t lateStarts_ = 0, worstStartNs_ = 0;
+  bool startNoticed_ = false;
   int64_t stalls_ = 0, stalledNs_ = 0;
   // Program thread.
   bool outwaited_ = false;  // a start or a stall passed the bound

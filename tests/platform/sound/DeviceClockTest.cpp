@@ -94,9 +94,13 @@ std::vector<int64_t> Play(const FakeDevice& device, const std::vector<Change>& s
     }
     const int64_t nowNs = askedNs;
     const ToneChange* first = queue.Front();
-    clock.Begin(nowNs, position, first ? std::optional(first->sample) : std::nullopt,
-                first == nullptr && voice.synth.Silent() && !voice.rule.HeldUntil());
-    const int64_t due = clock.PacedWakeNs(nowNs, position, device.frames);
+    if (!clock.Begin(nowNs, position, first ? std::optional(first->sample) : std::nullopt,
+                     first == nullptr && voice.synth.Silent() && !voice.rule.HeldUntil())) {
+      position += device.frames;  // the silent buffer a stream starts with
+      askedNs = std::max(device.AskedNs(++k), nowNs);
+      continue;
+    }
+    const int64_t due = clock.RenderAtNs(nowNs, position, device.frames);
     if (due > nowNs) {
       askedNs = due;
       continue;
@@ -165,7 +169,9 @@ TEST(DeviceClockTest, TheProgramWaitsWithTheDevice) {
   EXPECT_EQ(clock.UntilPlayedNs(10 * kMs, 0), DeviceClock::kBoundNs) << "waits for the start";
   // Past the bound, our clock.
   EXPECT_EQ(clock.UntilPlayedNs(2100 * kMs, 2050 * kMs), 50 * kMs);
-  clock.Begin(2050 * kMs, 0, SampleAt(10 * kMs), false);
+  EXPECT_FALSE(clock.Begin(1 * kMs, 0, SampleAt(10 * kMs), false)) << "the first buffer is silence";
+  EXPECT_FALSE(clock.Started(2050 * kMs));
+  EXPECT_TRUE(clock.Begin(2050 * kMs, 0, SampleAt(10 * kMs), false));
   EXPECT_TRUE(clock.Started(2050 * kMs));
   EXPECT_EQ(clock.offset(), -SampleAt(10 * kMs)) << "what was queued plays from the start";
   clock.Rendered(256);
@@ -183,6 +189,7 @@ TEST(DeviceClockTest, TheProgramWaitsWithTheDevice) {
 TEST(DeviceClockTest, TheWakeDescriptorTellsWhenTheDeviceGotThere) {
   DeviceClock clock(0, false);
   clock.Restart(0);
+  clock.Begin(0, 0, std::nullopt, true);
   clock.Begin(1 * kMs, 0, std::nullopt, true);
   clock.Rendered(256);
   ASSERT_GE(clock.WakeFd(), 0);

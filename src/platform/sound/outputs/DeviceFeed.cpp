@@ -74,10 +74,15 @@ void DeviceFeed::Fill(std::span<float> out) {
   }
   const ToneChange* first = queue_.Front();
   const auto size = static_cast<int64_t>(out.size());
-  clock_->Begin(callbackNs_, position_, first ? std::optional(first->sample) : std::nullopt,
-                first == nullptr && voice_.synth.Silent() && !voice_.rule.HeldUntil());
+  if (!clock_->Begin(callbackNs_, position_, first ? std::optional(first->sample) : std::nullopt,
+                     first == nullptr && voice_.synth.Silent() && !voice_.rule.HeldUntil())) {
+    std::fill(out.begin(), out.end(), 0.0f);
+    position_ += size;
+    lastCallbackNs_ = 0;  // the stream starts with the next buffer
+    return;
+  }
   for (;;) {
-    const int64_t wake = clock_->PacedWakeNs(callbackNs_, position_, size);
+    const int64_t wake = clock_->RenderAtNs(callbackNs_, position_, size);
     if (wake <= callbackNs_) break;
     SleepFully(wake);
     callbackNs_ = MonotonicNowNs();

@@ -1,0 +1,68 @@
+"""notes_whole.py TONES EXPECTED TRACE [MS]: every note of EXPECTED (start_ms end_ms
+hz, one a line, a gap between any two) heard whole and in order, through a
+sound server that may have stalled, and placed on its own sample.
+
+A stopped server plays nothing, and a null sink fills the time it lost with
+silence (a sound card would too); after it the server may run dry a few times
+more. So the recording (TONES: wavcheck's table of it) holds each note in
+pieces of its pitch: every note must be there, in order, its pieces adding up
+to its length (MS, 1 by default, and 2 ms more per piece: a server that runs dry may
+drop a little of what it was given; a sliver of another pitch at such an edge is not a note). And the
+device must have been given every change on its own
+sample: the device samples of the changes it took (VARLO_AUDIO_TRACE), from
+the song's first tone on, keep the song's distances to one sample.
+"""
+import sys
+
+
+def rows(path):
+    out = []
+    for line in open(path):
+        parts = line.split()
+        try:
+            out.append(tuple(float(p) for p in parts[:3]))
+        except ValueError:
+            continue
+    return [r for r in out if len(r) == 3]
+
+
+tones, want = rows(sys.argv[1]), rows(sys.argv[2])
+within_ms = float(sys.argv[4]) if len(sys.argv) > 4 else 1.0
+notes = []  # [hz, sounding ms, pieces]
+slivers = 0.0
+for start, end, hz in tones:
+    if end - start < 5 and not (notes and abs(notes[-1][0] - hz) < 0.01 * hz):
+        slivers += end - start
+        continue  # the edge of a dropout, not a note
+    if notes and abs(notes[-1][0] - hz) < 0.01 * hz:
+        notes[-1][1] += end - start
+        notes[-1][2] += 1
+    else:
+        notes.append([hz, end - start, 1])
+ok = len(notes) == len(want)
+if not ok:
+    print(f"{len(notes)} notes heard, want {len(want)}", file=sys.stderr)
+for (hz, ms, pieces), (ws, we, whz) in zip(notes, want):
+    whole = abs(hz - whz) < 0.01 * whz and abs(ms - (we - ws)) <= within_ms + 2 * (pieces - 1)
+    ok = ok and whole
+    print(f"{hz:.0f} Hz: {ms:.3f} ms in {pieces} piece(s), want {whz:.0f} Hz {we - ws:.3f} ms"
+          f"{'' if whole else '  <--'}", file=sys.stderr)
+# The device's changes from the song's first tone on, a repeated stop (a
+# rest) taken once.
+took = []
+for line in open(sys.argv[3]):
+    if not line.startswith("took "):
+        continue
+    hz, sample = int(line.split()[3]), int(line.split()[4])
+    if (took or hz != 0) and (not took or took[-1][1] != hz):
+        took.append((sample, hz))
+edges = [t for ws, we, _ in want for t in (ws, we)]
+if len(took) < len(edges):
+    print(f"the device took {len(took)} changes, want {len(edges)}", file=sys.stderr)
+    sys.exit(1)
+for i in range(1, len(edges)):
+    got, exp = took[i][0] - took[0][0], round((edges[i] - edges[0]) * 48)
+    if abs(got - exp) > 1:
+        print(f"change {i}: device sample {got}, want {exp}", file=sys.stderr)
+        ok = False
+sys.exit(0 if ok else 1)
