@@ -36,6 +36,7 @@ namespace {
 
 constexpr const char* kUsageHead =
     "usage: varlo-convert [options] INPUT OUTPUT\n"
+    "       varlo-convert --list MIDIFILE\n"
     "\n"
     "A Varlo song (.vlo) to audio (.wav, .flac, .ogg%s) as \"@\" plays it,\n"
     "to MIDI (.mid), to a score (.musicxml) or to a web page that shows and plays\n"

@@ -38,6 +38,9 @@ sequences=(
   '\033]11;rgb:0000/0000/0000\007'  # a colour report
   '\033P1$r0m\033\\'                # a DCS reply
   '\033_q\033\\'                    # an APC string
+  '\033[M Q!' '\033[M -!' '\033[M *!'   # X10 mouse clicks at columns 49, 13, 10
+  '\033(B' '\033)0' '\033#8'          # charset and test sequences
+  '\033q' '\033Q' '\033\r'            # Alt-q, Alt-Q, Alt-Enter
 )
 for s in "${sequences[@]}"; do send_bytes "$s"; done
 # The sequences above leave everything as it was: the next key is the first

@@ -122,7 +122,7 @@ TEST(Cp437, NamesGoToUtf8AndBack) {
   } cases[] = {
       {"tune", "tune"},
       {"caf\xc3\xa9", "caf\x82"},
-      {"\xe2\x96\x88", "\xdb"},           // a block, byte 219
+      {"\xe2\x96\x88", "\xdb"},            // a block, byte 219
       {"\xe2\x82\xac", std::nullopt},      // the euro sign: no byte of its own
       {"\xe2\x98\xba", std::nullopt},      // the glyph of byte 1 is no letter
       {"caf\xe9", std::nullopt},           // Latin-1, not UTF-8

@@ -265,7 +265,7 @@ TEST(KeyDecoder, EscapeAndTheByteAfterItAreOneKey) {
   const Case cases[] = {
       {"Alt-q", "\x1bq", kUnknown},
       {"Alt-Q", "\x1bQ", kUnknown},
-      {"Alt-minus", "\x1b-", kUnknown},
+      {"Alt-minus, which opens an escape with intermediates", "\x1b-", kUnknown},
       {"Alt-Enter", "\x1b\r", kUnknown},
       {"Alt-Backspace", "\x1b\x7f", kUnknown},
       {"Alt and e acute", "\x1b\xc3\xa9", kUnknown},

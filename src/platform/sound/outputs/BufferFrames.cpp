@@ -31,7 +31,8 @@ int BufferFrames() {
 std::string BufferFramesWarning() {
   const char* text = std::getenv("VARLO_AUDIO_FRAMES");
   if (text == nullptr || *text == '\0' || FramesAsked(text) != 0) return {};
-  return "VARLO_AUDIO_FRAMES \"" + ShownAscii(text) + "\" is not a whole number from 32 to 8192; 256 is used";
+  return "VARLO_AUDIO_FRAMES \"" + ShownAscii(text) +
+         "\" is not a whole number from 32 to 8192; 256 is used";
 }
 
 }  // namespace varlo

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "platform/Text.h"
-
 #include "platform/sound/outputs/NoneOutput.h"
 #include "platform/sound/outputs/PcspkrOutput.h"
 #include "platform/sound/outputs/SdlOutput.h"
