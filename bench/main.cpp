@@ -14,6 +14,7 @@
 #include <string>
 
 #include "AudioBench.h"
+#include "ConvertMemory.h"
 #include "DrawBench.h"
 #include "InterruptBench.h"
 #include "LiveRows.h"
@@ -43,7 +44,7 @@ constexpr int kStarts = 5;
 constexpr int kInterruptTries = 3;
 
 struct Args {
-  std::string varlo, out, tap, before;
+  std::string varlo, out, tap, before, convert;
   bool keep = false;
   bool verbose = false;  // every move and every note's frame printed too
 };
@@ -57,6 +58,8 @@ bool ParseArgs(int argc, char** argv, Args& a) {
       a.tap = argv[++i];
     } else if (arg == "--before" && i + 1 < argc) {
       a.before = argv[++i];
+    } else if (arg == "--convert" && i + 1 < argc) {
+      a.convert = argv[++i];
     } else if (arg == "--out" && i + 1 < argc) {
       a.out = argv[++i];
     } else if (arg == "--keep") {
@@ -130,7 +133,8 @@ int main(int argc, char** argv) {
   Args args;
   if (!ParseArgs(argc, argv, args)) {
     std::fprintf(stderr,
-                 "usage: varlo_bench --varlo PATH --tap LIB [--before PATH] [--out PAGE] [--keep] "
+                 "usage: varlo_bench --varlo PATH --tap LIB [--convert PATH] [--before PATH] "
+                 "[--out PAGE] [--keep] "
                  "[--verbose]\n");
     return 2;
   }
@@ -192,10 +196,20 @@ int main(int argc, char** argv) {
 
   SuiteFigures figures{kWaitUnitUs, draw,   starts, placement, pulsePlacement,
                        session,     timing, pcspkr, interrupt};
+  ConvertMemoryFigures convertMemory;
+  if (args.convert.empty()) {
+    convertMemory.error = "no --convert given";
+  } else {
+    std::printf("== varlo-convert's memory: 1 h and 3 h of audio, beside sox\n");
+    std::fflush(stdout);
+    convertMemory = MeasureConvertMemory(fs::absolute(args.convert).string(), setup.folder);
+  }
   std::vector<Row> rows = LiveRows(live);
   for (Row& r : MakeRows(figures)) rows.push_back(std::move(r));
+  rows.push_back(ConvertMemoryRow(convertMemory));
   std::vector<std::string> notes = LiveNotes(live);
   for (std::string& n : MethodNotes(figures)) notes.push_back(std::move(n));
+  notes.push_back(ConvertMemoryNote());
 
   const double seconds = static_cast<double>(MonotonicNowNs() - suiteStart) / 1e9;
   const std::string table = MarkdownTable(rows);

@@ -11,9 +11,9 @@ set -e
 cd "$(dirname "$0")/.."
 BUILD="${BENCH_BUILD:-build-bench}"
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARLO_BENCH=ON >/dev/null
-cmake --build "$BUILD" -j "${JOBS:-2}" --target varlo varlo_bench varlo_audio_tap
+cmake --build "$BUILD" -j "${JOBS:-2}" --target varlo varlo-convert varlo_bench varlo_audio_tap
 set -- --varlo "$BUILD/varlo" --tap "$BUILD/bench/libvarlo_audio_tap.so" \
-  --out "$BUILD/PERFORMANCE.md" "$@"
+  --convert "$BUILD/src/varlo-convert" --out "$BUILD/PERFORMANCE.md" "$@"
 [ -n "${VARLO_BENCH_BEFORE:-}" ] && set -- --before "$VARLO_BENCH_BEFORE" "$@"
 status=0
 "$BUILD/bench/varlo_bench" "$@" || status=$?

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "convert/ConvertError.h"
@@ -27,43 +28,6 @@ bool Writable(int format) {
   info.channels = 1;
   info.format = format;
   return sf_format_check(&info) != 0;
-}
-
-// libsndfile writes into memory, which seeks back to finish a header; the
-// file layer then writes the whole and renames it into place.
-struct Memory {
-  std::string bytes;
-  sf_count_t at = 0;
-};
-
-sf_count_t Length(void* m) {
-  return static_cast<sf_count_t>(static_cast<Memory*>(m)->bytes.size());
-}
-sf_count_t Seek(sf_count_t offset, int whence, void* m) {
-  auto* mem = static_cast<Memory*>(m);
-  const sf_count_t base = whence == SEEK_CUR ? mem->at : whence == SEEK_END ? Length(m) : 0;
-  if (base + offset < 0) return -1;
-  mem->at = base + offset;
-  return mem->at;
-}
-sf_count_t Read(void* out, sf_count_t count, void* m) {
-  auto* mem = static_cast<Memory*>(m);
-  const sf_count_t left = std::max<sf_count_t>(0, Length(m) - mem->at);
-  const sf_count_t n = std::min(count, left);
-  if (n > 0) std::memcpy(out, mem->bytes.data() + mem->at, static_cast<std::size_t>(n));
-  mem->at += n;
-  return n;
-}
-sf_count_t Write(const void* in, sf_count_t count, void* m) {
-  auto* mem = static_cast<Memory*>(m);
-  const auto end = static_cast<std::size_t>(mem->at + count);
-  if (end > mem->bytes.size()) mem->bytes.resize(end);
-  std::memcpy(mem->bytes.data() + mem->at, in, static_cast<std::size_t>(count));
-  mem->at += count;
-  return count;
-}
-sf_count_t Tell(void* m) {
-  return static_cast<Memory*>(m)->at;
 }
 
 }  // namespace
@@ -115,29 +79,39 @@ void Render(const Timeline& samples, const std::function<void(std::span<const fl
   while (!synth.Silent()) renderTo(rendered + 1);
 }
 
-std::string Encode(const Timeline& samples, const AudioFormat& format, const std::string& title) {
-  Memory mem;
-  SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+int Encode(const Timeline& samples, const AudioFormat& format, const std::string& title, int fd) {
   SF_INFO info{};
   info.samplerate = kSampleRate;
   info.channels = 1;
   info.format = format.sndfileFormat;
-  SNDFILE* f = sf_open_virtual(&io, SFM_WRITE, &info, &mem);
+  // The file stays open: the file layer completes it (flush, rename) or
+  // removes it.
+  SNDFILE* f = sf_open_fd(fd, SFM_WRITE, &info, 0);
   if (!f)
     throw ConvertError{1,
                        std::string("cannot encode ") + format.name + ": " + sf_strerror(nullptr)};
   // Each format keeps it in its own tag: a WAV's INFO list, a Vorbis comment, ID3.
   sf_set_string(f, SF_STR_TITLE, title.c_str());
   bool ok = true;
+  int writeErrno = 0;
+  auto failed = [&] {
+    ok = false;
+    if (sf_error(f) == SF_ERR_SYSTEM) writeErrno = errno;
+  };
   Render(samples, [&](std::span<const float> piece) {
     const auto n = static_cast<sf_count_t>(piece.size());
-    if (ok) ok = sf_write_float(f, piece.data(), n) == n;
+    if (ok && sf_write_float(f, piece.data(), n) != n) failed();
   });
   std::string why = ok ? "" : sf_strerror(f);
-  if (sf_close(f) != 0 && why.empty()) why = "cannot finish the file";
-  if (!ok || !why.empty())
-    throw ConvertError{1, std::string("cannot encode ") + format.name + ": " + why};
-  return std::move(mem.bytes);
+  errno = 0;
+  if (sf_close(f) != 0 && ok) {
+    ok = false;
+    writeErrno = errno;
+    why = "cannot finish the file";
+  }
+  if (writeErrno != 0) return writeErrno;
+  if (!ok) throw ConvertError{1, std::string("cannot encode ") + format.name + ": " + why};
+  return 0;
 }
 
 }  // namespace varlo::convert

@@ -30,8 +30,10 @@ Timeline InSamples(const Timeline& ns);
 // The mono samples (full scale 1) of the timeline, rendered to its end and
 // then to the end of the last stop ramp, handed to `sink` piece by piece.
 void Render(const Timeline& samples, const std::function<void(std::span<const float>)>& sink);
-// The encoded file of the timeline, `title` (UTF-8) its title; throws
-// ConvertError when libsndfile fails.
-std::string Encode(const Timeline& samples, const AudioFormat& format, const std::string& title);
+// The timeline encoded into `fd` (a new file open for reading and writing,
+// which seeks; left open) as it is rendered, `title` (UTF-8) its title.
+// Returns 0, or the errno of a write to the file that failed (a full disk,
+// a size limit); throws ConvertError when the encoder fails otherwise.
+int Encode(const Timeline& samples, const AudioFormat& format, const std::string& title, int fd);
 
 }  // namespace varlo::convert

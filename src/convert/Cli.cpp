@@ -56,7 +56,8 @@ constexpr const char* kUsageTail =
 constexpr std::size_t kMaxMidiBytes = 4u << 20;
 // A song of 499 lines of the longest numbers and syllables is about 12 KB.
 constexpr std::size_t kMaxSongBytes = 4u << 20;
-// Three hours of 16-bit audio held in memory are about 1 GB.
+// Three hours are about 1 GB of WAV: a song that plays longer is refused
+// rather than rendered for minutes into a file no one wants.
 constexpr int64_t kMaxAudioNs = 3LL * 3600 * 1'000'000'000;
 
 // The state's platform while a song is read or written: files only.
@@ -136,6 +137,27 @@ void WriteOutput(const Place& out, const std::string& bytes, Streams& io) {
     throw ConvertError{1, out.path + ": cannot write: " + IoErrorText(e, true)};
 }
 
+// Encoded straight into the temporary file as it is rendered, so that memory
+// stays small for any length of song.
+void WriteAudio(const Place& in, const Place& out, const Timeline& samples,
+                const AudioFormat& format, const std::string& title) {
+  Files files(out.folder);
+  TextOut file(files);
+  file.Create(out.name, NameMatch::kExact);
+  if (file.Descriptor() >= 0) {
+    try {
+      if (int e = Encode(samples, format, title, file.Descriptor()))
+        files.SetPending(IoErrorFromErrno(e, true));
+    } catch (ConvertError& e) {
+      e.message = in.path + ": " + e.message;
+      throw;
+    }
+  }
+  file.Close();
+  if (int e = files.TakeIoError())
+    throw ConvertError{1, out.path + ": cannot write: " + IoErrorText(e, true)};
+}
+
 std::string ReadWhole(const Place& in, Streams& io) {
   std::string bytes;
   if (IsStandard(in)) {
@@ -203,6 +225,7 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
   const std::string title = TitleOf(o, in);
   std::string bytes;
   std::vector<std::string> notices;
+  if (format) return WriteAudio(in, out, InSamples(t), *format, title);
   try {
     if (page) {
       bytes = WriteHtml(v, t);
@@ -216,8 +239,6 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
       MusicXml xml = WriteMusicXml(ScoreFor(v, t, o, title));
       bytes = std::move(xml.bytes);
       notices = std::move(xml.notices);
-    } else {
-      bytes = Encode(InSamples(t), *format, title);
     }
   } catch (ConvertError& e) {
     e.message = in.path + ": " + e.message;
