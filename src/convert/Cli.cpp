@@ -1,5 +1,6 @@
 #include "convert/Cli.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -324,6 +325,11 @@ int Run(const std::vector<std::string>& args, std::istream& stdIn, std::ostream&
     }
     const std::string unitWarning = WaitUnitWarning(std::getenv("VARLO_WAIT_UNIT_US"));
     if (!unitWarning.empty()) err << "varlo-convert: " << unitWarning << "\n";
+    const bool anyStandard = std::find(o.files.begin(), o.files.end(), "-") != o.files.end();
+    if (!o.format.empty() && !anyStandard)
+      throw ConvertError{kUsageStatus,
+                         "--format names the format of \"-\" (standard input or output), and "
+                         "no file is \"-\""};
     if (o.list) {
       if (o.files.size() != 1 || KindOf(FormatOf(o, PlaceOf(o.files[0]), true, false)) != kMidiFile)
         throw ConvertError{kUsageStatus, "--list takes one MIDI file (see varlo-convert --help)"};
@@ -336,10 +342,6 @@ int Run(const std::vector<std::string>& args, std::istream& stdIn, std::ostream&
                          "give an INPUT and an OUTPUT file (see varlo-convert --help)"};
     const Place in = PlaceOf(o.files[0]);
     const Place outPlace = PlaceOf(o.files[1]);
-    if (!o.format.empty() && !IsStandard(in) && !IsStandard(outPlace))
-      throw ConvertError{kUsageStatus,
-                         "--format names the format of \"-\" (standard input or output), and "
-                         "neither file is \"-\""};
     const std::string inExt = FormatOf(o, in, true, IsStandard(outPlace));
     const std::string outExt = FormatOf(o, outPlace, false, IsStandard(in));
     const unsigned inKind = KindOf(inExt);

@@ -69,8 +69,11 @@ TEST_F(StreamsTest, WhatCannotGoThroughDashIsRefused) {
       {{"--format", "mid", "Birthday.vlo", "x.mid"},
        "",
        64,
-       "--format names the format of \"-\" (standard input or output), and neither file is "
-       "\"-\""},
+       "--format names the format of \"-\" (standard input or output), and no file is \"-\""},
+      {{"--list", "--format", "mid", "x.mid"},
+       "",
+       64,
+       "--format names the format of \"-\" (standard input or output), and no file is \"-\""},
       {{"--format", "vlo", "-", "x.mid"},
        "20 200 a\r\n22 4x0 b\r\n",
        2,
