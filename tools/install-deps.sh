@@ -4,7 +4,7 @@
 set -e
 need=""
 packages="
-  g++ cmake make pkg-config libncurses-dev libsdl2-dev libgtest-dev libbenchmark-dev
+  g++ cmake make pkg-config libncurses-dev libsdl2-dev libpulse-dev libgtest-dev libbenchmark-dev
   tmux python3 strace pulseaudio pulseaudio-utils locales
   stress-ng
   libsndfile1-dev libtinyxml2-dev midicsv python3-mido sox libsox-fmt-mp3 opus-tools

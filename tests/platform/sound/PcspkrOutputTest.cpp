@@ -195,7 +195,7 @@ TEST(PcspkrOutputTest, WhatCannotBeOpenedSaysWhyAndWhatToDo) {
            {"pcspkr:/dev/null",
             "varlo: no sound: pcspkr: /dev/null is not an input device" + kRecordInstead},
            {"pcspkr:",
-            "varlo: no sound: VARLO_AUDIO \"pcspkr:\" is not sdl, wav:PATH, "
+            "varlo: no sound: VARLO_AUDIO \"pcspkr:\" is not pulse, sdl, wav:PATH, "
             "pcspkr[:DEVICE] or none" +
                 kRecordInstead},
        }) {
@@ -272,7 +272,7 @@ TEST(PcspkrOutputTest, AListTakesTheFirstOutputThatOpens) {
     auto out =
         OpenSoundOutput("bogus,pcspkr:" + missing + ",wav:" + missing + "/x.wav", 0, warning);
     EXPECT_EQ(warning,
-              "varlo: no sound: VARLO_AUDIO \"bogus\" is not sdl, wav:PATH, "
+              "varlo: no sound: VARLO_AUDIO \"bogus\" is not pulse, sdl, wav:PATH, "
               "pcspkr[:DEVICE] or none; pcspkr: cannot open " +
                   missing +
                   ": No such file or directory; is the speaker's driver loaded? (sudo "

@@ -85,7 +85,7 @@ TEST_F(SdlOutputTest, TheDevicePlaysTheSynthesisersSamplesPlacedByClockTime) {
 TEST_F(SdlOutputTest, NoDeviceMeansSilenceAndAWarning) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   std::string warning;
-  auto out = OpenSoundOutput("", NowNs(), warning);
+  auto out = OpenSoundOutput("sdl", NowNs(), warning);
   EXPECT_TRUE(warning.starts_with("varlo: no sound: sdl: the sound system did not start (SDL: "))
       << warning;
   EXPECT_TRUE(

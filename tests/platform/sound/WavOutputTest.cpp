@@ -125,11 +125,12 @@ TEST(WavOutputTest, WhatCannotBeOpenedIsSilentWithAWarning) {
            {"wav:" + dir.path(),
             "varlo: no sound: wav: cannot write " + dir.path() + ": Is a directory"},
            {"wav:",
-            "varlo: no sound: VARLO_AUDIO \"wav:\" is not sdl, wav:PATH, pcspkr[:DEVICE] or "
+            "varlo: no sound: VARLO_AUDIO \"wav:\" is not pulse, sdl, wav:PATH, pcspkr[:DEVICE] or "
             "none" +
                 kRecordInstead},
            {"beep\x1b[2J",
-            "varlo: no sound: VARLO_AUDIO \"beep?[2J\" is not sdl, wav:PATH, pcspkr[:DEVICE] or "
+            "varlo: no sound: VARLO_AUDIO \"beep?[2J\" is not pulse, sdl, wav:PATH, "
+            "pcspkr[:DEVICE] or "
             "none" +
                 kRecordInstead},
            {"pcspkr:" + missing + ",wav:" + dir.path(),

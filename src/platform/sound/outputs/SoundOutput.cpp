@@ -5,6 +5,7 @@
 #include "platform/Text.h"
 #include "platform/sound/outputs/NoneOutput.h"
 #include "platform/sound/outputs/PcspkrOutput.h"
+#include "platform/sound/outputs/PulseOutput.h"
 #include "platform/sound/outputs/SdlOutput.h"
 #include "platform/sound/outputs/WavOutput.h"
 
@@ -24,13 +25,14 @@ struct OutputEntry {
 };
 
 constexpr OutputEntry kOutputs[] = {
-    {"sdl", Argument::kNone, OpenSdlOutput},
-    {"wav", Argument::kRequired, OpenWavOutput},
-    {"pcspkr", Argument::kOptional, OpenPcspkrOutput},
+    {"pulse", Argument::kNone, OpenPulseOutput}, {"sdl", Argument::kNone, OpenSdlOutput},
+    {"wav", Argument::kRequired, OpenWavOutput}, {"pcspkr", Argument::kOptional, OpenPcspkrOutput},
     {"none", Argument::kNone, OpenNoneOutput},
 };
 
-constexpr std::string_view kKnown = "sdl, wav:PATH, pcspkr[:DEVICE] or none";
+// A PulseAudio server where one answers (most desktops), else SDL2's choice.
+constexpr std::string_view kDefault = "pulse,sdl";
+constexpr std::string_view kKnown = "pulse, sdl, wav:PATH, pcspkr[:DEVICE] or none";
 
 // The row `spec` names and its argument, or nullptr.
 const OutputEntry* Find(std::string_view spec, std::string_view& argument) {
@@ -78,7 +80,7 @@ std::vector<std::string_view> Items(std::string_view spec) {
 
 std::unique_ptr<SoundOutput> OpenSoundOutput(std::string_view spec, int64_t nowNs,
                                              std::string& warning) {
-  if (spec.empty()) spec = kOutputs[0].name;
+  if (spec.empty()) spec = kDefault;
   const std::vector<std::string_view> items = Items(spec);
   std::string reasons;
   bool triedFile = false;

@@ -1,6 +1,6 @@
-// Where the speaker's tone goes: an SDL2 audio device, a WAV file, the PC's
-// own speaker, or nowhere. Every change carries its clock time, so the synthesiser places it
-// at its own sample whatever the device's buffer size. Each output is one
+// Where the speaker's tone goes: a PulseAudio stream, an SDL2 audio device, a
+// WAV file, the PC's own speaker, or nowhere. Every change carries its clock time, so the
+// synthesiser places it at its own sample whatever the device's buffer size. Each output is one
 // file with one opener, and one row of the table in SoundOutput.cpp.
 #pragma once
 
@@ -82,12 +82,12 @@ class SoundOutput {
 using OutputOpener = std::unique_ptr<SoundOutput>(std::string_view argument, int64_t nowNs,
                                                   std::string& reason);
 
-// Chosen by VARLO_AUDIO: "sdl" (the default, also for an empty or unset
-// value), "wav:PATH", "pcspkr[:DEVICE]" or "none", or a list of them
-// ("pcspkr,sdl"): the first that opens. When none opens a silent output is
-// returned and `warning` says, for stderr after the terminal is back, why
-// each failed ("varlo: no sound: sdl: ...; pcspkr: ..."), and on a second
-// line that VARLO_AUDIO=wav:FILE records instead, unless a file was tried.
+// Chosen by VARLO_AUDIO: "pulse", "sdl", "wav:PATH", "pcspkr[:DEVICE]" or
+// "none", or a list of them ("pcspkr,sdl"): the first that opens; empty or
+// unset is "pulse,sdl". When none opens a silent output is returned and
+// `warning` says, for stderr after the terminal is back, why each failed
+// ("varlo: no sound: sdl: ...; pcspkr: ..."), and on a second line that
+// VARLO_AUDIO=wav:FILE records instead, unless a file was tried.
 std::unique_ptr<SoundOutput> OpenSoundOutput(std::string_view spec, int64_t nowNs,
                                              std::string& warning);
 

@@ -1,0 +1,363 @@
+#include "platform/sound/outputs/PulseOutput.h"
+
+#include <pthread.h>
+#include <pulse/pulseaudio.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "platform/Monotonic.h"
+#include "platform/sound/Synth.h"
+#include "platform/sound/outputs/BufferFrames.h"
+#include "platform/sound/outputs/DeviceFeed.h"
+#include "platform/sound/outputs/QuietStderr.h"
+
+namespace varlo {
+
+namespace {
+
+// With nothing sounding this long after the last tone the stream is corked:
+// the server stops asking for samples and the program's thread sleeps.
+constexpr int64_t kCorkAfterNs = 2'000'000'000;
+constexpr int kCorkedFrames = kSampleRate / 20;
+constexpr int kStartSilenceFrames = kSampleRate / 250;
+// A server that does not answer within this is taken as none.
+constexpr pa_usec_t kConnectTimeoutUs = 500'000;
+// How long Close lets the last tone and its ramp reach the server.
+constexpr int64_t kCloseBoundNs = 300'000'000;
+
+constexpr uint32_t BytesOf(int frames) {
+  return static_cast<uint32_t>(frames) * sizeof(float);
+}
+
+// An operation whose end nobody waits for; none when the stream has failed.
+void Forget(pa_operation* operation) {
+  if (operation != nullptr) pa_operation_unref(operation);
+}
+
+// The main loop locked while it lives: the loop's callbacks run locked, so
+// the program's calls are never beside one.
+class Lock {
+ public:
+  explicit Lock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+  ~Lock() { pa_threaded_mainloop_unlock(loop_); }
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+
+ private:
+  pa_threaded_mainloop* loop_;
+};
+
+class PulseOutput : public SoundOutput {
+ public:
+  explicit PulseOutput(int64_t startNs) : feed_(startNs, BufferFrames()) {}
+  ~PulseOutput() override { Shut(); }
+
+  bool Open(std::string& reason) {
+    QuietStderr quiet;
+    loop_ = pa_threaded_mainloop_new();
+    if (loop_ == nullptr) return Fail(reason, "cannot start PulseAudio's main loop");
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Varlo");
+    if (context_ == nullptr) return Fail(reason, "cannot make a PulseAudio context");
+    pa_context_set_state_callback(context_, &PulseOutput::Wake, this);
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+      return Fail(reason, pa_context_errno(context_));
+    }
+    // Signals are the program thread's business: the loop's thread blocks them all.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    const int started = pa_threaded_mainloop_start(loop_);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (started < 0) return Fail(reason, "cannot start PulseAudio's main loop");
+    running_ = true;
+
+    Lock lock(loop_);
+    return Connect(reason) && StartStream(reason);
+  }
+
+  void SetTone(int hz, int64_t timeNs) override { Send(hz, timeNs, false); }
+  void SetLiveTone(int hz, int64_t timeNs) override { Send(hz, timeNs, true); }
+
+  // Lets the last change and the stop ramp reach the server, unless it has
+  // stalled.
+  void Close(int64_t timeNs) override {
+    if (stream_ != nullptr) {
+      MadeUntil(kAllMade);
+      Send(0, timeNs, false);
+      const int64_t untilNs = timeNs + NsAt(Synth::kRampSamples + 2 * feed_.frames());
+      const int64_t deadline = std::max(MonotonicNowNs(), timeNs) + kCloseBoundNs;
+      while (!Played(untilNs) && MonotonicNowNs() < deadline) {
+        while (!SleepUntil(MonotonicNowNs() + 2'000'000)) {
+        }
+      }
+    }
+    Shut();
+    feed_.WriteTrace();
+  }
+
+  int64_t LeadNs() const override { return feed_.LeadNs(); }
+
+  // A corked stream plays nothing: the program's own clock times a wait then
+  // (a long rest of a song).
+  int64_t UntilPlayedNs(int64_t timeNs, int64_t nowNs) override {
+    Lock lock(loop_);
+    return corked_ ? timeNs - nowNs : feed_.UntilPlayedNs(timeNs, nowNs);
+  }
+  int WakeFd() const override { return feed_.WakeFd(); }
+  void DrainWake() override { feed_.DrainWake(); }
+  bool Running(int64_t nowNs) const override {
+    Lock lock(loop_);
+    return !corked_ && feed_.Running(nowNs);
+  }
+  void MadeUntil(int64_t timeNs) override {
+    Lock lock(loop_);
+    feed_.MadeUntil(timeNs);
+  }
+  void FramePresented(int64_t nowNs) override { feed_.FramePresented(nowNs); }
+  std::string Report() const override {
+    std::string report = feed_.LateReport();
+    if (underflows_ > 0) {
+      if (!report.empty()) report += "\n";
+      report += "varlo: the sound server ran out of samples " + std::to_string(underflows_) +
+                " times (buffer " + std::to_string(feed_.frames()) + " frames)";
+    }
+    return report;
+  }
+
+ private:
+  // Whether the server has played up to clock time `untilNs` (a corked
+  // stream has nothing more to play).
+  bool Played(int64_t untilNs) {
+    Lock lock(loop_);
+    return corked_ || (feed_.Flush() && feed_.UntilPlayedNs(untilNs, MonotonicNowNs()) <= 0);
+  }
+
+  bool Fail(std::string& reason, const char* why) {
+    reason = why;
+    return false;
+  }
+  bool Fail(std::string& reason, int error) {
+    return Fail(reason, (std::string("no PulseAudio server (") + pa_strerror(error) + ")").c_str());
+  }
+
+  // Loop thread: the context or the stream moved on; Open and Close wait
+  // for that.
+  static void Wake(pa_context*, void* self) {
+    pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->loop_, 0);
+  }
+  static void WakeStream(pa_stream*, void* self) {
+    pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->loop_, 0);
+  }
+  static void TimedOut(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+    auto* out = static_cast<PulseOutput*>(self);
+    out->timedOut_ = true;
+    pa_threaded_mainloop_signal(out->loop_, 0);
+  }
+
+  // With the loop locked: waits until the context is ready or has failed,
+  // for a bounded time.
+  bool Connect(std::string& reason) {
+    pa_time_event* timer = pa_context_rttime_new(context_, pa_rtclock_now() + kConnectTimeoutUs,
+                                                 &PulseOutput::TimedOut, this);
+    pa_context_state_t state;
+    while ((state = pa_context_get_state(context_)) != PA_CONTEXT_READY &&
+           PA_CONTEXT_IS_GOOD(state) && !timedOut_) {
+      pa_threaded_mainloop_wait(loop_);
+    }
+    pa_threaded_mainloop_get_api(loop_)->time_free(timer);
+    if (state == PA_CONTEXT_READY) return true;
+    if (timedOut_) return Fail(reason, "the PulseAudio server did not answer");
+    return Fail(reason, pa_context_errno(context_));
+  }
+
+  bool StartStream(std::string& reason) {
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kSampleRate, 1};
+    stream_ = pa_stream_new(context_, "Varlo", &spec, nullptr);
+    if (stream_ == nullptr) {
+      reason = pa_strerror(pa_context_errno(context_));
+      return false;
+    }
+    corkTimer_ = pa_context_rttime_new(context_, PA_USEC_INVALID, &PulseOutput::CorkDue, this);
+    pa_stream_set_state_callback(stream_, &PulseOutput::WakeStream, this);
+    pa_stream_set_write_callback(stream_, &PulseOutput::Requested, this);
+    pa_stream_set_underflow_callback(stream_, &PulseOutput::RanDry, this);
+    feed_.Restart(false);
+    // A new stream on an idle sink waits for the sink to come round (1 to
+    // 1.5 s measured on a null sink), corked or not: it starts at once, and
+    // the program's first tones wait for it.
+    const pa_buffer_attr attr = PlayingAttr();
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_UNMUTED);
+    if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+      reason = pa_strerror(pa_context_errno(context_));
+      return false;
+    }
+    pa_stream_state_t state;
+    while ((state = pa_stream_get_state(stream_)) == PA_STREAM_CREATING) {
+      pa_threaded_mainloop_wait(loop_);
+    }
+    if (state == PA_STREAM_READY) {
+      return true;
+    }
+    reason = pa_strerror(pa_context_errno(context_));
+    return false;
+  }
+
+  // The latency a key needs: the server holds the buffer of VARLO_AUDIO_FRAMES
+  // and asks for a quarter of it at a time, so a key waits little for the
+  // next request.
+  pa_buffer_attr PlayingAttr() const {
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = BytesOf(feed_.frames());
+    attr.prebuf = static_cast<uint32_t>(-1);
+    attr.minreq = BytesOf(feed_.frames() / 4);
+    attr.fragsize = static_cast<uint32_t>(-1);
+    return attr;
+  }
+
+  // While corked the stream still sets how often the server's sink wakes:
+  // 50 ms keeps an idle null sink near 80 wake-ups a second, and the sink
+  // still takes the next tone at once when the stream starts again.
+  pa_buffer_attr CorkedAttr() const {
+    pa_buffer_attr attr = PlayingAttr();
+    attr.tlength = BytesOf(kCorkedFrames);
+    attr.minreq = attr.tlength / 4;
+    return attr;
+  }
+
+  void Send(int hz, int64_t timeNs, bool live) {
+    if (stream_ == nullptr) return;
+    Lock lock(loop_);
+    if (!corked_) {
+      feed_.Send(hz, timeNs, live);
+    } else if (hz > 0 || !feed_.Drained()) {
+      // The tone after a silence starts the stream again, at once.
+      feed_.Restart(false);
+      feed_.Send(hz, timeNs, true);
+      Uncork();
+    }
+  }
+
+  // With the loop locked.
+  void Cork() {
+    corked_ = true;
+    Forget(pa_stream_cork(stream_, 1, nullptr, nullptr));
+    const pa_buffer_attr attr = CorkedAttr();
+    Forget(pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr));
+    // What is queued is silence; the stream starts again empty, so that the
+    // next tone is not behind it.
+    Forget(pa_stream_flush(stream_, nullptr, nullptr));
+  }
+  void Uncork() {
+    corked_ = false;
+    const pa_buffer_attr attr = PlayingAttr();
+    Forget(pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr));
+    Forget(pa_stream_cork(stream_, 0, nullptr, nullptr));
+    // The server asked for its buffer when it was flushed: it is written now
+    // rather than on the next request. The start rewinds what the sink had
+    // mixed ahead, and on a null sink the first 2.5 ms and a request written
+    // were measured lost to it (the stream's start cut, a click): that much
+    // silence goes first.
+    size_t bytes = pa_stream_writable_size(stream_);
+    const size_t lead = std::min(bytes, size_t{BytesOf(kStartSilenceFrames + feed_.frames() / 4)});
+    if (lead > 0) {
+      const std::vector<float> silence(lead / sizeof(float));
+      pa_stream_write(stream_, silence.data(), lead, nullptr, 0, PA_SEEK_RELATIVE);
+    }
+    Write(bytes - lead);
+  }
+
+  // Loop thread (or the program's, with the loop locked): the server wants
+  // `bytes` more.
+  static void RanDry(pa_stream*, void* self) { ++static_cast<PulseOutput*>(self)->underflows_; }
+
+  static void Requested(pa_stream*, size_t bytes, void* self) {
+    auto* out = static_cast<PulseOutput*>(self);
+    if (!out->corked_) out->Write(bytes);
+  }
+
+  void Write(size_t bytes) {
+    while (bytes >= sizeof(float)) {
+      void* data = nullptr;
+      size_t size = bytes;
+      if (pa_stream_begin_write(stream_, &data, &size) < 0 || data == nullptr) return;
+      size -= size % sizeof(float);
+      feed_.Fill(std::span(static_cast<float*>(data), size / sizeof(float)));
+      if (pa_stream_write(stream_, data, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+      bytes -= std::min(bytes, size);
+    }
+    ArmCork();
+  }
+
+  // The cork falls due 2 s after the silence began, however often the
+  // server asks meanwhile.
+  void ArmCork() {
+    const int64_t since = feed_.SilentSinceNs();
+    if (since < 0) {
+      if (corkArmed_) pa_context_rttime_restart(context_, corkTimer_, PA_USEC_INVALID);
+      corkArmed_ = false;
+    } else if (!corkArmed_) {
+      pa_context_rttime_restart(context_, corkTimer_,
+                                static_cast<pa_usec_t>((since + kCorkAfterNs) / 1000));
+      corkArmed_ = true;
+    }
+  }
+
+  static void CorkDue(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+    auto* out = static_cast<PulseOutput*>(self);
+    out->corkArmed_ = false;
+    if (!out->corked_ && out->feed_.SilentSinceNs() >= 0 && out->feed_.Drained()) out->Cork();
+  }
+
+  void Shut() {
+    if (loop_ == nullptr) return;
+    if (running_) pa_threaded_mainloop_lock(loop_);
+    if (stream_ != nullptr) {
+      pa_stream_set_write_callback(stream_, nullptr, nullptr);
+      pa_stream_set_state_callback(stream_, nullptr, nullptr);
+      pa_stream_disconnect(stream_);
+      pa_stream_unref(stream_);
+      stream_ = nullptr;
+    }
+    if (corkTimer_ != nullptr) pa_threaded_mainloop_get_api(loop_)->time_free(corkTimer_);
+    corkTimer_ = nullptr;
+    if (context_ != nullptr) {
+      pa_context_set_state_callback(context_, nullptr, nullptr);
+      pa_context_disconnect(context_);
+      pa_context_unref(context_);
+      context_ = nullptr;
+    }
+    if (running_) {
+      pa_threaded_mainloop_unlock(loop_);
+      pa_threaded_mainloop_stop(loop_);
+    }
+    pa_threaded_mainloop_free(loop_);
+    loop_ = nullptr;
+  }
+
+  DeviceFeed feed_;
+  pa_threaded_mainloop* loop_ = nullptr;
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+  bool running_ = false;
+  // The loop's, or the program's with the loop locked.
+  pa_time_event* corkTimer_ = nullptr;
+  bool timedOut_ = false;
+  bool corked_ = false;
+  bool corkArmed_ = false;
+  int64_t underflows_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<SoundOutput> OpenPulseOutput(std::string_view, int64_t nowNs, std::string& reason) {
+  auto output = std::make_unique<PulseOutput>(nowNs);
+  if (!output->Open(reason)) return nullptr;
+  return output;
+}
+
+}  // namespace varlo

@@ -1,0 +1,13 @@
+// VARLO_AUDIO=pulse: the speaker through a stream of a PulseAudio server (or
+// PipeWire's PulseAudio service), corked while nothing sounds.
+#pragma once
+
+#include "platform/sound/outputs/SoundOutput.h"
+
+namespace varlo {
+
+// Connects to the server PULSE_SERVER names, or the user's; never starts
+// one. The output starts at `nowNs`. The argument is unused.
+OutputOpener OpenPulseOutput;
+
+}  // namespace varlo
