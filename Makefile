@@ -46,8 +46,10 @@ bench-docs: bench
 	@echo "docs/PERFORMANCE.md refreshed"
 
 # Builds and installs the programs and their manual pages under PREFIX,
-# below DESTDIR when it is set (a staging folder for a package).
-install: deps program
+# below DESTDIR when it is set (a staging folder for a package). The build
+# packages are the user's to install (`make deps`, or `make run` first);
+# the test tools are not needed for this.
+install: program
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:

@@ -12,6 +12,7 @@
 
 #include "FuzzSupport.h"
 #include "convert/ConvertError.h"
+#include "convert/GridRead.h"
 #include "convert/Melody.h"
 #include "convert/MidiRead.h"
 #include "convert/Options.h"
@@ -77,6 +78,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     return 0;
   }
   Require(file.format >= 0 && file.format <= 2 && file.division != 0, "a header let through");
+
+  // A file that says it is on the beat grid is read slot for slot: any
+  // Note and Duration a song line holds, at most 499 lines.
+  {
+    FakePlatform p;
+    Varlo v{p};
+    if (auto notices = convert::ReadGridSong(v, file)) {
+      Require(v.SongLength >= 0 && v.SongLength <= convert::kMaxLines, "a grid song too long");
+      for (int i = v.SongLength + 1; i <= kSlots; ++i)
+        Require(v.Song[i].Duration == SongSlot{}.Duration && v.Song[i].Syllable.empty(),
+                "a slot outside the grid song was written");
+      for (const std::string& line : *notices)
+        Require(line.find('\n') == std::string::npos, "a notice of more than one line");
+    }
+  }
 
   // The first track and channel with notes, as by default, and one picked
   // by the input's size, as --track and --channel pick.

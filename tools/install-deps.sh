@@ -8,7 +8,7 @@ packages="
   tmux python3 strace pulseaudio pulseaudio-utils locales
   stress-ng
   libsndfile1-dev libtinyxml2-dev midicsv python3-mido sox libsox-fmt-mp3 opus-tools
-  musescore3 xvfb timidity ffmpeg
+  musescore3 xvfb timidity python3-numpy ffmpeg
   openttd-openmsx planetblupi-music-midi
 "
 for pkg in $packages "$@"; do

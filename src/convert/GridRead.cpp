@@ -1,5 +1,7 @@
 #include "convert/GridRead.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 
@@ -12,9 +14,6 @@
 namespace varlo::convert {
 
 namespace {
-
-// What a load adds after the last line: an empty slot, played as a rest.
-constexpr int64_t kEmptyDuration = 100;
 
 struct Mark {
   int quarter = 0;
@@ -50,13 +49,15 @@ struct Slot {
 
 // How long the slot of a note that sounds `sounding` ticks was: all the
 // room up to the next note when that gives the same sound, else the
-// shortest that does, and the rest of the room is a rest.
+// shortest that does (the gap after it, or sixteen times the sound when
+// that is less), and the rest of the room is a rest.
 uint64_t SlotTicks(uint64_t sounding, uint64_t room, int64_t gap) {
-  if (static_cast<uint64_t>(SoundingTicks(static_cast<int64_t>(room), gap)) == sounding)
+  if (room <= static_cast<uint64_t>(INT64_MAX) &&
+      static_cast<uint64_t>(SoundingTicks(static_cast<int64_t>(room), gap)) == sounding)
     return room;
-  for (uint64_t t = sounding; t < room; ++t)
-    if (static_cast<uint64_t>(SoundingTicks(static_cast<int64_t>(t), gap)) >= sounding) return t;
-  return room;
+  const __int128 s = sounding;
+  const __int128 shortest = std::max(s, std::min(s + gap, 16 * (s - 1) + 1));
+  return static_cast<uint64_t>(std::min<__int128>(shortest, room));
 }
 
 }  // namespace
@@ -105,15 +106,16 @@ std::optional<std::vector<std::string>> ReadGridSong(Varlo& v, const MidiFile& f
 
   // Durations from the places on the grid, so that rounding never drifts.
   auto units = [&](uint64_t tick) {
-    return (static_cast<int64_t>(tick) * mark->quarter * 2 + kTicksPerQuarter) /
-           (2 * kTicksPerQuarter);
+    return static_cast<int64_t>(
+        (static_cast<__int128>(tick) * mark->quarter * 2 + kTicksPerQuarter) /
+        (2 * kTicksPerQuarter));
   };
   std::vector<std::pair<Slot, int64_t>> valued;
   for (Slot& s : slots) valued.emplace_back(std::move(s), units(s.to) - units(s.from));
   // The empty slot a load adds is played at the end, unless the song ended
   // at its restart marker.
   if (!restart && !valued.empty() && valued.back().first.note == 0) {
-    valued.back().second -= kEmptyDuration;
+    valued.back().second -= SongSlot{}.Duration;
     if (valued.back().second <= 0) valued.pop_back();
   }
 

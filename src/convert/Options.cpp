@@ -211,6 +211,15 @@ void CheckApplies(const Options& o, unsigned input, unsigned output) {
                                          Conversion(input, output) + ": it applies to " +
                                          Conversion(r->inputs, r->outputs)};
   }
+  // An exact-timing file has no bars for a metre, key or pickup to stand on.
+  if (!o.exactTiming) return;
+  for (const OptionRow* r : o.given) {
+    const std::string_view name = r->name;
+    if (name == "--time" || name == "--key" || name == "--pickup")
+      throw ConvertError{kUsageStatus, std::string(name) +
+                                           " does not apply to --timing exact: its file has no "
+                                           "bars; leave it out or take the grid timing"};
+  }
 }
 
 std::string OptionHelp() {

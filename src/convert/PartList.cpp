@@ -19,7 +19,15 @@ std::string ListParts(const PartChoice& c) {
                   p.notes, range.c_str(), p.lyrics, p.look.empty() ? "-" : p.look.c_str(),
                   instrument.c_str());
     // The name as the song's text would show it: no control characters.
-    s += line + (p.name.empty() ? "-" : "\"" + Cp437ToUtf8(Utf8ToCp437(p.name)) + "\"") + "\n";
+    s += line;
+    if (p.name.empty()) {
+      s += '-';
+    } else {
+      s += '"';
+      s += Cp437ToUtf8(Utf8ToCp437(p.name));
+      s += '"';
+    }
+    s += '\n';
   }
   if (c.parts.empty()) s += "(no notes)\n";
   return s;

@@ -11,7 +11,7 @@ namespace varlo::convert {
 
 int QuarterOf(const Varlo& v, int asked) {
   if (asked > 0) return asked;
-  return v.QuarterNote > 0 ? v.QuarterNote : kDefaultQuarter;
+  return v.QuarterNote > 0 ? v.QuarterNote : kDefaultQuarterNote;
 }
 
 Score ScoreOf(const Varlo& v, const Timeline& t, const ScoreOptions& o, double unitUs) {

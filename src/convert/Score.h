@@ -31,7 +31,7 @@ struct ScoreOptions {
 struct Score {
   std::vector<WrittenSlot> slots;
   bool repeats = false;  // played up to a restart marker, which goes back to slot 1
-  int quarter = 400;
+  int quarter = kDefaultQuarterNote;
   int64_t quarterUs = 500000;  // as Varlo plays it, within MIDI's 24-bit tempo
   bool tempoClamped = false;
   double gapQuarters = 0;  // InterNote as a part of that quarter note
@@ -41,7 +41,6 @@ struct Score {
   std::string title;
 };
 
-inline constexpr int kDefaultQuarter = 400;
 inline constexpr int64_t kMaxTempoUs = 0xFFFFFF;
 
 // The quarter note of a score: `asked` when above 0, else QuarterNote when

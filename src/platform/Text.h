@@ -34,7 +34,8 @@ class FixedText {
     assign(s);
     return *this;
   }
-  void assign(std::string_view s) { text_.assign(s.substr(0, N)); }
+  // A fresh string, not assign(): GCC 12 sees a false overlap in assign() at -O2.
+  void assign(std::string_view s) { text_ = std::string(s.substr(0, N)); }
   const std::string& str() const { return text_; }
   operator std::string_view() const { return text_; }  // NOLINT
   std::size_t size() const { return text_.size(); }

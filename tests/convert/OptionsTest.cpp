@@ -29,6 +29,13 @@ TEST_F(ConvertTest, AnOptionThatDoesNotApplyIsRefused) {
       {{"--loops", "2", "Birthday.vlo", "x.html"},
        "--loops does not apply to a song (.vlo) converted to a web page: it applies to a song "
        "(.vlo) converted to audio or MIDI"},
+      {{"--timing", "exact", "--time", "3/4", "Birthday.vlo", "x.mid"},
+       "--time does not apply to --timing exact: its file has no bars; leave it out or take the "
+       "grid timing"},
+      {{"--pickup", "400", "--timing=exact", "Birthday.vlo", "x.mid"},
+       "--pickup does not apply to --timing exact: its file has no bars; leave it out or take "
+       "the grid timing"},
+      {{"--timing", "grid", "--time", "3/4", "--pickup", "400", "Birthday.vlo", "x.mid"}, ""},
       {{"--loops", "2", "Birthday.vlo", "x.wav"}, ""},
       {{"--tempo", "20", "--gap=5", "--wait-unit-us", "40", "Birthday.vlo", "x.html"}, ""},
       {{"--tempo", "20", "--gap=5", "--wait-unit-us", "40", "--track", "1", "b.mid", "x.vlo"}, ""},

@@ -16,53 +16,73 @@ import sys
 
 
 def rows(path):
+    """The (start_ms, end_ms, hz) rows of a table, other lines skipped."""
     out = []
     for line in open(path):
-        parts = line.split()
         try:
-            out.append(tuple(float(p) for p in parts[:3]))
+            r = tuple(float(p) for p in line.split()[:3])
         except ValueError:
             continue
-    return [r for r in out if len(r) == 3]
+        if len(r) == 3:
+            out.append(r)
+    return out
 
 
-tones, want = rows(sys.argv[1]), rows(sys.argv[2])
-within_ms = float(sys.argv[4]) if len(sys.argv) > 4 else 1.0
-notes = []  # [hz, sounding ms, pieces]
-slivers = 0.0
-for start, end, hz in tones:
-    if end - start < 5 and not (notes and abs(notes[-1][0] - hz) < 0.01 * hz):
-        slivers += end - start
-        continue  # the edge of a dropout, not a note
-    if notes and abs(notes[-1][0] - hz) < 0.01 * hz:
-        notes[-1][1] += end - start
-        notes[-1][2] += 1
-    else:
-        notes.append([hz, end - start, 1])
-ok = len(notes) == len(want)
-if not ok:
-    print(f"{len(notes)} notes heard, want {len(want)}", file=sys.stderr)
-for (hz, ms, pieces), (ws, we, whz) in zip(notes, want):
-    whole = abs(hz - whz) < 0.01 * whz and abs(ms - (we - ws)) <= within_ms + 2 * (pieces - 1)
-    ok = ok and whole
-    print(f"{hz:.0f} Hz: {ms:.3f} ms in {pieces} piece(s), want {whz:.0f} Hz {we - ws:.3f} ms"
-          f"{'' if whole else '  <--'}", file=sys.stderr)
-# The device's changes from the song's first tone on, a repeated stop (a
-# rest) taken once.
-took = []
-for line in open(sys.argv[3]):
-    if not line.startswith("took "):
-        continue
-    hz, sample = int(line.split()[3]), int(line.split()[4])
-    if (took or hz != 0) and (not took or took[-1][1] != hz):
-        took.append((sample, hz))
-edges = [t for ws, we, _ in want for t in (ws, we)]
-if len(took) < len(edges):
-    print(f"the device took {len(took)} changes, want {len(edges)}", file=sys.stderr)
-    sys.exit(1)
-for i in range(1, len(edges)):
-    got, exp = took[i][0] - took[0][0], round((edges[i] - edges[0]) * 48)
-    if abs(got - exp) > 1:
-        print(f"change {i}: device sample {got}, want {exp}", file=sys.stderr)
+def heard(tones, want, within_ms=1.0):
+    """Each note of `want` as heard: (hz, sounding ms, pieces, whole)."""
+    notes = []  # [hz, sounding ms, pieces]
+    for start, end, hz in tones:
+        if end - start < 5 and not (notes and abs(notes[-1][0] - hz) < 0.01 * hz):
+            continue  # the edge of a dropout, not a note
+        if notes and abs(notes[-1][0] - hz) < 0.01 * hz:
+            notes[-1][1] += end - start
+            notes[-1][2] += 1
+        else:
+            notes.append([hz, end - start, 1])
+    out = []
+    for (hz, ms, pieces), (ws, we, whz) in zip(notes, want):
+        whole = abs(hz - whz) < 0.01 * whz and abs(ms - (we - ws)) <= within_ms + 2 * (pieces - 1)
+        out.append((hz, ms, pieces, whole))
+    return out, len(notes)
+
+
+def off_samples(trace, want):
+    """The changes the device took off their samples, as messages."""
+    # From the song's first tone on, a repeated stop (a rest) taken once.
+    took = []
+    for line in open(trace):
+        if not line.startswith("took "):
+            continue
+        hz, sample = int(line.split()[3]), int(line.split()[4])
+        if (took or hz != 0) and (not took or took[-1][1] != hz):
+            took.append((sample, hz))
+    edges = [t for ws, we, _ in want for t in (ws, we)]
+    if len(took) < len(edges):
+        return [f"the device took {len(took)} changes, want {len(edges)}"]
+    out = []
+    for i in range(1, len(edges)):
+        got, exp = took[i][0] - took[0][0], round((edges[i] - edges[0]) * 48)
+        if abs(got - exp) > 1:
+            out.append(f"change {i}: device sample {got}, want {exp}")
+    return out
+
+
+def main(argv):
+    want = rows(argv[2])
+    within_ms = float(argv[4]) if len(argv) > 4 else 1.0
+    notes, count = heard(rows(argv[1]), want, within_ms)
+    ok = count == len(want)
+    if not ok:
+        print(f"{count} notes heard, want {len(want)}", file=sys.stderr)
+    for (hz, ms, pieces, whole), (ws, we, whz) in zip(notes, want):
+        ok = ok and whole
+        print(f"{hz:.0f} Hz: {ms:.3f} ms in {pieces} piece(s), want {whz:.0f} Hz {we - ws:.3f} ms"
+              f"{'' if whole else '  <--'}", file=sys.stderr)
+    for message in off_samples(argv[3], want):
+        print(message, file=sys.stderr)
         ok = False
-sys.exit(0 if ok else 1)
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

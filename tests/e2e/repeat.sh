@@ -25,7 +25,7 @@ for ((i = 1; i <= runs; i++)); do
   if ! out=$(bash "$@" 2>&1); then
     failed=$((failed + 1))
     echo "run $i failed:" >&2
-    echo "$out" | tail -20 >&2
+    echo "$out" | grep -v '^ *$' | grep -E 'FAIL|wavcheck|change|Hz|varlo:' | head -20 >&2
   fi
 done
 echo "$((runs - failed)) of $runs runs passed${stress:+ under stress-ng --cpu $(nproc)}"

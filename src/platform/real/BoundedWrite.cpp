@@ -49,8 +49,8 @@ bool WriteWithin(int fd, const char* data, std::size_t n, int64_t deadlineNs) {
 }
 
 void SayWithinExitBound(int fd, std::string_view text) {
-  const int64_t deadline = ExitDeadlineNs();
-  const int own = deadline == INT64_MAX ? -1 : OpenOwnTerminalDescriptor(fd);
+  const int64_t deadline = WaitDeadlineNs();
+  const int own = OpenOwnTerminalDescriptor(fd);
   if (own >= 0) {
     WriteWithin(own, text.data(), text.size(), deadline);
     close(own);

@@ -16,8 +16,9 @@ int OpenOwnTerminalDescriptor(int fd);
 // `deadlineNs` (monotonic); false when the time ran out or the write failed.
 // Async-signal-safe.
 bool WriteWithin(int fd, const char* data, std::size_t n, int64_t deadlineNs);
-// Writes `text` to `fd` as it is, or, once an ending signal has bounded the
-// way out and `fd` is a terminal, within that bound.
+// Writes `text` to `fd`; when `fd` is a terminal, only within the bound of
+// the way out (or 500 ms from now when no signal started one), so a terminal
+// that stopped reading cannot hold the end.
 void SayWithinExitBound(int fd, std::string_view text);
 
 }  // namespace varlo

@@ -199,17 +199,21 @@ struct RealPlatform::Impl {
   // Sleeps until the terminal has input or a signal came, at most
   // `timeoutMs` (-1: no limit). False when the time ran out.
   bool AwaitInput(int timeoutMs) {
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals::WakeFd(), POLLIN, 0}};
+    pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0},
+                     {signals::WakeFd(), POLLIN, 0},
+                     {terminal.OutputWaitingFd(), POLLOUT, 0}};
     const int pasteLeft = terminal.PasteQuietLeftMs();
     const bool pasteFirst = pasteLeft >= 0 && (timeoutMs < 0 || pasteLeft < timeoutMs);
     const int64_t start = MonotonicNowNs();
-    int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, pasteFirst ? pasteLeft : timeoutMs);
+    int n = poll(fds, 3, pasteFirst ? pasteLeft : timeoutMs);
     if (n >= 0 && (fds[0].revents & POLLIN) == 0) terminal.WaitedQuietly(MonotonicNowNs() - start);
     if (n == 0) return pasteFirst;  // a lost paste end is looked at by the caller's next read
     if (n < 0) return true;         // EINTR: a signal to look at
     // The flags are looked at after every poll, so the pipe only needs
     // emptying once it has woken one.
     if (fds[1].revents != 0) signals::DrainWake();
+    // The terminal takes bytes again: what was kept of the frames goes on.
+    if (fds[2].revents != 0) terminal.FlushOutput();
     // A terminal that is gone stays "readable" for ever: end as on a hang-up
     // rather than spin.
     if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) EndedBy(SIGHUP);

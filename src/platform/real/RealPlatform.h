@@ -28,9 +28,9 @@ class RealPlatform : public Platform {
   void ShowSongName(std::string_view name) override;
 
   // Shows the console once more, closes the sound output, restores the
-  // terminal and prints the notes kept for stderr, then `lastLines`. After
-  // an ending signal all of it is bounded (ExitDeadline.h). Safe to call
-  // twice.
+  // terminal and prints the notes kept for stderr, then `lastLines`, none
+  // of which a terminal that stopped reading can hold past the bound of the
+  // way out (ExitDeadline.h). Safe to call twice.
   void Shutdown(std::string_view lastLines = {});
 
  private:

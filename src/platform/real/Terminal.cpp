@@ -22,6 +22,7 @@
 #include "platform/LastWords.h"
 #include "platform/Monotonic.h"
 #include "platform/real/BoundedWrite.h"
+#include "platform/real/FrameWriter.h"
 #include "platform/real/KeyDecoder.h"
 #include "platform/real/Signals.h"
 #include "platform/real/TerminalKind.h"
@@ -250,6 +251,9 @@ bool Terminal::Open(std::string& error) {
     error = "varlo: cannot drive this terminal (TERM=" + std::string(term ? term : "") + ").";
     return false;
   }
+  // Frames go out through a writer that a terminal which stopped reading
+  // cannot hold; without it curses writes straight to the terminal.
+  writer_.Start(gCursesFd, gBoundedFd);
   // Not raw: Ctrl-C, Ctrl-\ and Ctrl-Z stay the terminal's signal keys, so
   // they act at once whatever the program is doing.
   cbreak();
@@ -270,7 +274,7 @@ bool Terminal::Open(std::string& error) {
   cursorShown_ = false;
   xterm_ = XtermCompatible();
   if (xterm_) {
-    SendControl(kPushTitle);
+    SendNow(kPushTitle);
     AddLastWord(PopTitle);
     titleSent_.clear();
   }
@@ -286,7 +290,15 @@ bool Terminal::Open(std::string& error) {
 // Straight to the terminal, outside curses' buffer: called only where curses
 // has nothing pending (before its first frame, after endwin).
 void Terminal::SendModes(bool on) {
-  SendControl(on ? pasteOn_ : pasteOff_);
+  SendNow(on ? pasteOn_ : pasteOff_);
+}
+
+// After what the writer keeps, and out before curses writes straight to the
+// terminal again; waits for the terminal no longer than the way out may.
+void Terminal::SendNow(std::string_view bytes) {
+  if (!writer_.Started()) return SendControl(bytes);
+  writer_.Add(bytes);
+  writer_.Drain(WaitDeadlineNs());
 }
 
 void Terminal::Close() {
@@ -295,15 +307,22 @@ void Terminal::Close() {
   // After an ending signal curses writes nowhere: the way back goes out
   // within the bound, as a crash's would.
   const bool letGo = gLetGo != 0;
-  if (!letGo) gRestoreArmed = 0;
+  if (letGo) writer_.Stop();  // frames no one will see: the way back goes first
   if (!suspended_) {
+    // What endwin sends is kept like a frame, so a terminal that stopped
+    // reading holds the end no longer than the bound; the line discipline
+    // is set here, since curses' own descriptor was the writer's then.
+    writer_.Begin();
     endwin();
+    writer_.End();
     if (!letGo) SendModes(false);
+    if (gHaveShellModes) tcsetattr(STDIN_FILENO, TCSANOW, &gShellModes);
   }
   suspended_ = false;
   delscreen(screen_);
   screen_ = nullptr;
-  RestoreNow();
+  if (letGo) RestoreNow();
+  gRestoreArmed = 0;
   if (xterm_) {
     PopTitle();
     RemoveLastWord(PopTitle);
@@ -314,6 +333,7 @@ void Terminal::Close() {
 
 void Terminal::ReleaseDescriptors() {
   signals::OnEnding(nullptr);
+  writer_.Stop();
   gCursesFd = -1;
   if (cursesOut_ != nullptr) std::fclose(cursesOut_);
   cursesOut_ = nullptr;
@@ -326,6 +346,7 @@ void Terminal::ReleaseDescriptors() {
 void Terminal::Suspend() {
   if (screen_ == nullptr || suspended_) return;
   gRestoreArmed = 0;  // the shell has the terminal now
+  writer_.Drain(WaitDeadlineNs());
   endwin();
   SendModes(false);
   if (xterm_) PopTitle();
@@ -337,7 +358,7 @@ void Terminal::Resume() {
   SendModes(true);
   // Only a stop of our own popped the title; one from outside left it.
   if (xterm_ && suspended_) {
-    SendControl(kPushTitle);
+    SendNow(kPushTitle);
     titleSent_.clear();  // the shell's title is up: set ours again
   }
   // What the terminal shows now is the shell's: the next frame is sent whole.
@@ -451,11 +472,20 @@ void Terminal::PlaceCursor(const Console& console, int first) {
 void Terminal::SendTitle() {
   if (!xterm_ || title_ == titleSent_) return;
   titleSent_ = title_;
-  SendControl("\x1b]2;" + glyphs_.Text(title_) + "\x07");
+  const std::string set = "\x1b]2;" + glyphs_.Text(title_) + "\x07";
+  if (!writer_.Started()) return SendControl(set);
+  writer_.Add(set);
+  writer_.Flush();
 }
 
 bool Terminal::Present(const Console& console) {
   if (screen_ == nullptr) return false;
+  writer_.Flush();
+  if (writer_.TakeDropped()) {
+    // What the terminal shows is not known: the next frame is sent whole.
+    clearok(curscr, TRUE);
+    redrawAll_ = true;
+  }
   if (relayout_) Layout();
   int first = FirstRowShown(console, lines_, lineInput_);
   if (!redrawAll_ && console.Version() == version_ && first == firstShown_ &&
@@ -474,12 +504,14 @@ bool Terminal::Present(const Console& console) {
   } else if (redrawAll_) {
     DrawNotice();
   }
+  writer_.Begin();
   PlaceCursor(console, first);
   version_ = console.Version();
   firstShown_ = first;
   redrawAll_ = false;
   wnoutrefresh(stdscr);
   doupdate();
+  writer_.End();
   SendTitle();
   return true;
 }
@@ -494,6 +526,14 @@ void Terminal::WaitedQuietly(int64_t ns) {
   pasteQuietNs_ += ns;
   // The end marker was lost: the paste must not swallow the keys for ever.
   if (pasteQuietNs_ >= kPasteQuietNs) decoder_.EndPaste();
+}
+
+int Terminal::OutputWaitingFd() const {
+  return writer_.Pending() ? writer_.TerminalFd() : -1;
+}
+
+void Terminal::FlushOutput() {
+  writer_.Flush();
 }
 
 bool Terminal::ReadKeys(std::string& keys) {

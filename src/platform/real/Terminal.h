@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/Console.h"
+#include "platform/real/FrameWriter.h"
 #include "platform/real/Glyphs.h"
 #include "platform/real/KeyDecoder.h"
 
@@ -66,6 +67,12 @@ class Terminal {
   int PasteQuietLeftMs() const;
   void WaitedQuietly(int64_t ns);
 
+  // Bytes of frames the terminal has not taken yet wait in the program: the
+  // descriptor to poll for room while there are some (-1: none), and the
+  // write of what the terminal takes then.
+  int OutputWaitingFd() const;
+  void FlushOutput();
+
   // Ctrl-Z: gives the terminal back as it was found, until Resume.
   void Suspend();
   // Back from a stop: the program's modes again, and a whole new frame.
@@ -82,6 +89,7 @@ class Terminal {
   void ReleaseDescriptors();
   // The modes Varlo sets beside curses' own (bracketed paste), on or off.
   void SendModes(bool on);
+  void SendNow(std::string_view bytes);
   void DrawRow(int row, const Row& cells);
   void DrawNotice();
   bool CursorShows(const Console& console, int first) const;
@@ -92,6 +100,7 @@ class Terminal {
   screen* screen_ = nullptr;
   std::FILE* cursesOut_ = nullptr;  // curses' own descriptor on the terminal
   KeyDecoder decoder_;
+  FrameWriter writer_;
   int64_t pasteQuietNs_ = 0;  // waited for input with no byte of the paste
   bool suspended_ = false;
   std::string pasteOn_, pasteOff_;  // empty where the terminal has no bracketed paste

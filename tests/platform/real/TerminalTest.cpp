@@ -447,20 +447,25 @@ TEST(Terminal, TitleOnAnXterm) {
   EXPECT_EQ(child.ExitStatus(), 0);
 }
 
+// A child that reads `count` key characters and reports them.
+PtyChild KeyReader(std::size_t count) {
+  return PtyChild(80, 25, [count] {
+    RealPlatform p;
+    Sync();
+    std::string got;
+    while (got.size() < count) got.push_back(static_cast<char>(p.ReadKeyChar()));
+    PtyChild::Report(got);
+    p.Shutdown();
+    return 0;
+  });
+}
+
 TEST(RealPlatform, KeysFromTheTerminal) {
   using std::string_literals::operator""s;
   const std::string want =
       "\0H\0K\0\xD3\0\xBB"
       "a\x82\r\b\0\xFF\xDB"s;
-  PtyChild child(80, 25, [&want] {
-    RealPlatform p;
-    Sync();
-    std::string got;
-    while (got.size() < want.size()) got.push_back(static_cast<char>(p.ReadKeyChar()));
-    PtyChild::Report(got);
-    p.Shutdown();
-    return 0;
-  });
+  PtyChild child = KeyReader(want.size());
   ASSERT_TRUE(child.Started());
   child.NextStep();
   // Up, Left, Delete, F1 as xterm sends them; é; € (not in code page 437);
@@ -480,15 +485,7 @@ TEST(RealPlatform, EscapeSplitByASlowLine) {
   const std::string want =
       "\0K\0\xFF\x1b"
       "D\0\xFF"s;
-  PtyChild child(80, 25, [&want] {
-    RealPlatform p;
-    Sync();
-    std::string got;
-    while (got.size() < want.size()) got.push_back(static_cast<char>(p.ReadKeyChar()));
-    PtyChild::Report(got);
-    p.Shutdown();
-    return 0;
-  });
+  PtyChild child = KeyReader(want.size());
   ASSERT_TRUE(child.Started());
   child.NextStep();
   auto split = [&child](const char* first, const char* rest, int gapMs) {
@@ -698,6 +695,30 @@ TEST(RealPlatform, ATerminalThatStopsReadingHoldsNoWayOut) {
   }
 }
 
+// Nor does it hold the program while it runs: with nothing reading the
+// terminal at all, 300 frames of a whole new screen each are drawn on time.
+TEST(RealPlatform, ATerminalThatStopsReadingHoldsNoFrame) {
+  PtyChild child(80, 25, [] {
+    setenv("VARLO_WAIT_UNIT_US", "1000", 1);
+    RealPlatform p;
+    const int64_t start = MonotonicNowNs();
+    for (int frame = 0; frame < 300; ++frame) {
+      p.console.ClearScreen();
+      for (int row = 0; row < 24; ++row)
+        p.console.Write(std::to_string(frame) + std::string(70, "ab"[frame % 2]) + "\n");
+      p.Wait(1);
+    }
+    PtyChild::Report("300 frames in " +
+                     std::string((MonotonicNowNs() - start) < 3'000'000'000 ? "time" : "too long"));
+    p.Shutdown();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  EXPECT_EQ(child.Reported(), "300 frames in time");
+  child.Rest();
+  EXPECT_EQ(child.ExitStatus(), 0);
+}
+
 // A crash at any moment of the start, the terminal's set-up included, gives
 // the terminal back: its line discipline, and the shell's screen if the
 // program's was switched on. VARLO_EARLY_SIGNAL_RUNS sets how many starts.
@@ -714,10 +735,11 @@ TEST(RealPlatform, ACrashWhileStartingGivesTheTerminalBack) {
     });
     ASSERT_TRUE(child.Started());
     usleep(static_cast<useconds_t>((run * 137) % 6000));  // spread over the set-up
-    kill(child.Pid(), run % 2 == 0 ? SIGSEGV : SIGABRT);
+    // Not SIGSEGV: a sanitizer's own handler takes it before ours is in place.
+    kill(child.Pid(), run % 2 == 0 ? SIGILL : SIGABRT);
     std::string all = child.Rest();
     const int status = child.ExitStatus();
-    EXPECT_TRUE(status == 1000 + SIGSEGV || status == 1000 + SIGABRT) << status;
+    EXPECT_TRUE(status == 1000 + SIGILL || status == 1000 + SIGABRT) << status;
     termios after{};
     ASSERT_EQ(tcgetattr(child.Master(), &after), 0);
     EXPECT_EQ(after.c_lflag & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));

@@ -14,6 +14,8 @@ namespace varlo {
 namespace {
 
 constexpr int64_t kMs = 1'000'000;
+// How long the program takes to run once the device has woken it.
+constexpr int64_t kWokenNs = 100'000;
 
 // A sound device as the audio thread meets it: buffers of `frames` asked
 // for at its own pace (`rate` of ours: 1.001 is 0.1% fast), the first
@@ -26,13 +28,18 @@ struct FakeDevice {
   double rate = 1.0;
   int burst = 1;
   int64_t stallAtNs = -1, stallNs = 0;
+  int catchUp = 1;  // buffers asked for at once when a stall ends
   bool paced = false;
 
   int64_t AskedNs(int64_t k) const {
     if (paced) return firstNs;
     const int64_t group = k / burst * burst;
-    auto t = firstNs + static_cast<int64_t>(static_cast<double>(group * NsAt(frames)) / rate);
-    if (stallAtNs >= 0 && t >= stallAtNs) t += stallNs;
+    const auto periodNs = static_cast<double>(NsAt(frames)) / rate;
+    auto t = firstNs + static_cast<int64_t>(static_cast<double>(group) * periodNs);
+    if (stallAtNs >= 0 && t >= stallAtNs) {
+      t = std::max(stallAtNs + stallNs,
+                   t + stallNs - static_cast<int64_t>((catchUp - 1) * periodNs));
+    }
     return t;
   }
 };
@@ -111,7 +118,7 @@ std::vector<int64_t> Play(const FakeDevice& device, const std::vector<Change>& s
     clock.Rendered(position);
     askedNs = std::max(device.AskedNs(++k), nowNs);
     if (next < song.size() && next > 0 && clock.UntilPlayedNs(timeNs - leadNs, nowNs) <= 0)
-      wakeNs = std::min(wakeNs, nowNs + late());
+      wakeNs = std::min(wakeNs, nowNs + kWokenNs + late());
     EXPECT_LT(nowNs, 20'000 * kMs) << "the song never ended";
     if (nowNs >= 20'000 * kMs) break;
   }
@@ -150,6 +157,10 @@ TEST(DeviceClockTest, EveryNoteIsWholeWhateverTheDeviceDoes) {
       {"starts after the bound", {.firstNs = 2600 * kMs}},
       {"stalls 300 ms in the long note", {.stallAtNs = 1000 * kMs, .stallNs = 300 * kMs}},
       {"stalls past the bound", {.stallAtNs = 700 * kMs, .stallNs = 2500 * kMs}},
+      {"stalls, then catches up 8 buffers at once",
+       {.stallAtNs = 1590 * kMs, .stallNs = 300 * kMs, .catchUp = 8}},
+      {"gives a buffer, then waits 1.9 s for its server",
+       {.stallAtNs = 6 * kMs, .stallNs = 1900 * kMs, .catchUp = 4}},
       {"two buffers at a time", {.burst = 2}},
       {"0.1% fast", {.rate = 1.001}},
       {"0.1% slow", {.rate = 0.999}},

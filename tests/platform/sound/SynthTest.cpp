@@ -190,6 +190,29 @@ TEST(SynthTest, ALiveChangeLandsAtOnceAndPlacesTheChangesAfterIt) {
   EXPECT_TRUE(queue.Front() != nullptr);  // the stop is beyond this buffer
 }
 
+// A key's change made while a note is still queued waits for it: the note
+// keeps its length, and the key's tone starts where the note ends, or at the
+// first sample rendered if that is later.
+TEST(SynthTest, ALiveChangeNeverCutsAQueuedNote) {
+  ChangeQueue queue;
+  queue.Push({1000, 440});
+  queue.Push({1300, 0});         // the end of the note, still to come
+  queue.Push({900, 262, true});  // a key, dated before the note's end
+  Voice voice;
+  int64_t offset = 0;
+  std::vector<int64_t> frames;
+  auto landed = [](void* context, const ToneChange&, int64_t frame) {
+    static_cast<std::vector<int64_t>*>(context)->push_back(frame);
+  };
+  std::vector<float> out(1024);
+  RenderQueued(voice, queue, 512, offset, std::span(out).first(512), landed, &frames);
+  RenderQueued(voice, queue, 1024, offset, std::span(out).subspan(512), landed, &frames);
+  // 440 at 1000 and its end at 1300 on their samples; the key's tone right
+  // after, and the changes after it placed from there.
+  EXPECT_EQ(frames, (std::vector<int64_t>{1000 - 512, 1300 - 1024, 1300 - 1024}));
+  EXPECT_EQ(offset, 1300 - 900);
+}
+
 TEST(SynthTest, ClockTimesRoundToTheNearestSample) {
   struct Case {
     int64_t ns, sample;
