@@ -57,49 +57,6 @@ PtySession::Options Options(const Setup& s, const std::string& program,
   return o;
 }
 
-struct ThreadSample {
-  std::string name;
-  long long switches = 0;
-  double cpu = 0;
-};
-
-// Every thread of `pid`: its name, voluntary context switches and CPU.
-std::map<int, ThreadSample> SampleThreads(pid_t pid) {
-  std::map<int, ThreadSample> out;
-  const std::string base = "/proc/" + std::to_string(pid) + "/task";
-  DIR* dir = opendir(base.c_str());
-  if (dir == nullptr) return out;
-  while (dirent* e = readdir(dir)) {
-    if (e->d_name[0] == '.') continue;
-    const int tid = std::atoi(e->d_name);
-    ThreadSample s;
-    std::ifstream comm(base + "/" + e->d_name + "/comm");
-    std::getline(comm, s.name);
-    if (tid == pid) s.name = "main";
-    std::ifstream status(base + "/" + e->d_name + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.starts_with("voluntary_ctxt_switches:")) s.switches = std::stoll(line.substr(24));
-    }
-    std::ifstream stat(base + "/" + e->d_name + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    const std::size_t paren = text.rfind(')');
-    if (paren != std::string::npos) {
-      std::istringstream fields(text.substr(paren + 2));
-      std::string field;
-      long utime = 0, stime = 0;
-      for (int n = 3; n <= 15 && fields >> field; ++n) {
-        if (n == 14) utime = std::stol(field);
-        if (n == 15) stime = std::stol(field);
-      }
-      s.cpu = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
-    out[tid] = s;
-  }
-  closedir(dir);
-  return out;
-}
-
 long VmHwmKiB(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -140,6 +97,42 @@ void ReadReached(const std::string& path, double fromNs, double toNs, LoadFigure
 }
 
 }  // namespace
+
+std::map<int, ThreadSample> SampleThreads(pid_t pid) {
+  std::map<int, ThreadSample> out;
+  const std::string base = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(base.c_str());
+  if (dir == nullptr) return out;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    const int tid = std::atoi(e->d_name);
+    ThreadSample s;
+    std::ifstream comm(base + "/" + e->d_name + "/comm");
+    std::getline(comm, s.name);
+    if (tid == pid) s.name = "main";
+    std::ifstream status(base + "/" + e->d_name + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.starts_with("voluntary_ctxt_switches:")) s.switches = std::stoll(line.substr(24));
+    }
+    std::ifstream stat(base + "/" + e->d_name + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const std::size_t paren = text.rfind(')');
+    if (paren != std::string::npos) {
+      std::istringstream fields(text.substr(paren + 2));
+      std::string field;
+      long utime = 0, stime = 0;
+      for (int n = 3; n <= 15 && fields >> field; ++n) {
+        if (n == 14) utime = std::stol(field);
+        if (n == 15) stime = std::stol(field);
+      }
+      s.cpu = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    out[tid] = s;
+  }
+  closedir(dir);
+  return out;
+}
 
 int StopTailSamples() {
   Synth synth;

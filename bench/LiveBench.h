@@ -4,6 +4,8 @@
 // program's threads do at idle and during playback.
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +23,16 @@ struct KeyLatency {
   double afterIdleMs = -1;            // the first tone after 3 s of silence
   std::string error;
 };
+
+// One thread as /proc shows it: its name ("main" for the process's own),
+// voluntary context switches and CPU seconds.
+struct ThreadSample {
+  std::string name;
+  long long switches = 0;
+  double cpu = 0;
+};
+// Every thread of `pid`, by thread id.
+std::map<int, ThreadSample> SampleThreads(pid_t pid);
 
 struct ThreadFigures {
   double wakeupsPerSecond = 0;  // voluntary context switches

@@ -14,6 +14,7 @@ class PulseServer {
   // `error` set when it did not come up.
   bool Start(const std::string& folder, std::string& error);
   ~PulseServer();
+  pid_t Pid() const { return pid_; }
   // The value of PULSE_SERVER for clients.
   const std::string& Address() const { return address_; }
   // The latency pactl reports for the first playback stream, in ms (-1: none).

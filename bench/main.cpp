@@ -20,6 +20,7 @@
 #include "LiveRows.h"
 #include "Machine.h"
 #include "PtySession.h"
+#include "PulseIdle.h"
 #include "PulseServer.h"
 #include "Report.h"
 #include "Rows.h"
@@ -95,8 +96,9 @@ LiveSuite MeasureLive(const Setup& setup, const Args& args, PulseServer& pulse) 
   if (!pulse.Start(setup.folder + "/pulse", live.pulseError)) {
     std::printf("   %s\n", live.pulseError.c_str());
   }
-  const std::vector<std::string> dummy = {"SDL_AUDIODRIVER=dummy"};
-  const std::vector<std::string> server = {"SDL_AUDIODRIVER=pulseaudio",
+  // SDL2 by name: where a server answers, the default is the pulse output.
+  const std::vector<std::string> dummy = {"VARLO_AUDIO=sdl", "SDL_AUDIODRIVER=dummy"};
+  const std::vector<std::string> server = {"VARLO_AUDIO=sdl", "SDL_AUDIODRIVER=pulseaudio",
                                            "PULSE_SERVER=" + pulse.Address()};
   for (int b = 0; b < (live.haveBefore ? 2 : 1); ++b) {
     const std::string& program = b == 0 ? setup.program : before;
@@ -157,6 +159,22 @@ int main(int argc, char** argv) {
   PulseServer pulse;
   LiveSuite live = MeasureLive(setup, args, pulse);
 
+  PulseIdleSuite pulseIdle;
+  pulseIdle.idleSeconds = kIdleSeconds;
+  pulseIdle.haveBefore = !args.before.empty();
+  std::printf("== idle on PulseAudio, a server of its own each: pulse, sdl\n");
+  std::fflush(stdout);
+  pulseIdle.pulse = MeasurePulseIdle(setup, setup.program, {"VARLO_AUDIO=pulse"},
+                                     setup.folder + "/pulse-idle", kIdleSeconds, kPresses);
+  const std::vector<std::string> sdlPulse = {"VARLO_AUDIO=sdl", "SDL_AUDIODRIVER=pulseaudio"};
+  pulseIdle.sdl = MeasurePulseIdle(setup, setup.program, sdlPulse, setup.folder + "/sdl-idle",
+                                   kIdleSeconds, kPresses);
+  if (pulseIdle.haveBefore) {
+    pulseIdle.sdlBefore =
+        MeasurePulseIdle(setup, fs::absolute(args.before).string(), sdlPulse,
+                         setup.folder + "/sdl-idle-before", kIdleSeconds, kPresses);
+  }
+
   std::printf("== SDL2 disk driver placement\n");
   std::fflush(stdout);
   const PlacementFigures placement = MeasureSdlPlacement(setup.folder + "/placement.raw", "");
@@ -205,9 +223,11 @@ int main(int argc, char** argv) {
     convertMemory = MeasureConvertMemory(fs::absolute(args.convert).string(), setup.folder);
   }
   std::vector<Row> rows = LiveRows(live);
+  for (Row& r : PulseIdleRows(pulseIdle)) rows.push_back(std::move(r));
   for (Row& r : MakeRows(figures)) rows.push_back(std::move(r));
   rows.push_back(ConvertMemoryRow(convertMemory));
   std::vector<std::string> notes = LiveNotes(live);
+  for (std::string& n : PulseIdleNotes(pulseIdle)) notes.push_back(std::move(n));
   for (std::string& n : MethodNotes(figures)) notes.push_back(std::move(n));
   notes.push_back(ConvertMemoryNote());
 

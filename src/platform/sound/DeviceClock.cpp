@@ -21,9 +21,9 @@ int64_t DeviceClock::Sample(int64_t ns) const {
   return SampleAt(ns - startNs_);
 }
 
-void DeviceClock::Restart(int64_t nowNs) {
+void DeviceClock::Restart(int64_t nowNs, int silentBuffers) {
   started_ = false;
-  primed_ = false;
+  silentLeft_ = paced_ ? 0 : silentBuffers;
   holdSinceNs_ = -1;
   openedNs_.store(nowNs, std::memory_order_relaxed);
   lastBufferNs_.store(-1, std::memory_order_relaxed);
@@ -33,9 +33,9 @@ void DeviceClock::Restart(int64_t nowNs) {
 bool DeviceClock::Begin(int64_t nowNs, int64_t position, std::optional<int64_t> firstQueued,
                         bool silent) {
   const int64_t now = Sample(nowNs);
-  if (!primed_) {
-    primed_ = true;
-    if (!paced_) return false;
+  if (silentLeft_ > 0) {
+    --silentLeft_;
+    return false;
   }
   if (!started_) {
     // Changes made before the stream started are kept, from its first sample.

@@ -43,15 +43,16 @@ class DeviceClock {
   DeviceClock(const DeviceClock&) = delete;
   DeviceClock& operator=(const DeviceClock&) = delete;
 
-  // Program thread, before a stream starts (again) at `nowNs`; nothing plays.
-  void Restart(int64_t nowNs);
+  // Program thread, before a stream starts (again) at `nowNs`; nothing
+  // plays. Its first `silentBuffers` buffers are given silence.
+  void Restart(int64_t nowNs, int silentBuffers = 0);
 
   // Device thread, before rendering from output sample `position` at
   // `nowNs`. `firstQueued`: the clock sample of the earliest change waiting;
-  // `silent`: nothing sounds and nothing waits. False for the first buffer
-  // of a stream with a clock of its own, which is given silence: a sound
-  // server asks for it when the stream is made, long before it plays, and
-  // may drop some of it; the stream starts with the next.
+  // `silent`: nothing sounds and nothing waits. False for the silent
+  // buffers Restart asked for (a sound server that asks for them when the
+  // stream is made, long before it plays, may drop some of them); the stream
+  // starts after them.
   bool Begin(int64_t nowNs, int64_t position, std::optional<int64_t> firstQueued, bool silent);
   // Device thread: when to render the buffer of `size` samples from
   // `position` (at or before `nowNs`: at once). A paced device waits for our
@@ -93,7 +94,7 @@ class DeviceClock {
   int wakeFd_ = -1;
   // Device thread; the program's before a stream starts.
   bool started_ = false;
-  bool primed_ = false;
+  int silentLeft_ = 0;  // silent buffers still to give
   int64_t offset_ = 0;
   int64_t holdSinceNs_ = -1;
   int64_t gapNs_ = 0;           // since the buffer before

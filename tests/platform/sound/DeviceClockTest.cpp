@@ -57,7 +57,7 @@ struct Change {
 std::vector<int64_t> Play(const FakeDevice& device, const std::vector<Change>& song,
                           int64_t lateNs = 0, int lateEvery = 0) {
   DeviceClock clock(0, device.paced);
-  clock.Restart(0);
+  clock.Restart(0, 1);
   ChangeQueue queue;
   Voice voice;
   std::vector<int64_t> landed;
@@ -175,12 +175,12 @@ TEST(DeviceClockTest, EveryNoteIsWholeWhateverTheDeviceDoes) {
 // the song by as much (up to the bound), a stall by its length.
 TEST(DeviceClockTest, TheProgramWaitsWithTheDevice) {
   DeviceClock clock(0, false);
-  clock.Restart(0);
+  clock.Restart(0, 1);
   EXPECT_FALSE(clock.Started(0));
   EXPECT_EQ(clock.UntilPlayedNs(10 * kMs, 0), DeviceClock::kBoundNs) << "waits for the start";
   // Past the bound, our clock.
   EXPECT_EQ(clock.UntilPlayedNs(2100 * kMs, 2050 * kMs), 50 * kMs);
-  EXPECT_FALSE(clock.Begin(1 * kMs, 0, SampleAt(10 * kMs), false)) << "the first buffer is silence";
+  EXPECT_FALSE(clock.Begin(1 * kMs, 0, SampleAt(10 * kMs), false)) << "the silent buffer";
   EXPECT_FALSE(clock.Started(2050 * kMs));
   EXPECT_TRUE(clock.Begin(2050 * kMs, 0, SampleAt(10 * kMs), false));
   EXPECT_TRUE(clock.Started(2050 * kMs));
@@ -200,7 +200,6 @@ TEST(DeviceClockTest, TheProgramWaitsWithTheDevice) {
 TEST(DeviceClockTest, TheWakeDescriptorTellsWhenTheDeviceGotThere) {
   DeviceClock clock(0, false);
   clock.Restart(0);
-  clock.Begin(0, 0, std::nullopt, true);
   clock.Begin(1 * kMs, 0, std::nullopt, true);
   clock.Rendered(256);
   ASSERT_GE(clock.WakeFd(), 0);

@@ -22,11 +22,11 @@ void SleepFully(int64_t ns) {
 
 }  // namespace
 
-void DeviceFeed::Restart(bool paced) {
+void DeviceFeed::Restart(bool paced, int silentBuffers) {
   paced_ = paced;
   openedNs_ = MonotonicNowNs();
   if (!clock_) clock_.emplace(startNs_, paced);
-  clock_->Restart(openedNs_);
+  clock_->Restart(openedNs_, silentBuffers);
   lastCallbackNs_ = 0;
   silentSinceNs_.store(-1, std::memory_order_release);
 }

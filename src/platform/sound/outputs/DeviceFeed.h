@@ -29,7 +29,8 @@ class DeviceFeed {
   // requests are counted anew; nothing sounds then, so the synthesiser
   // carries over. `paced`: the device has no clock of its own (a file) and
   // waits for ours.
-  void Restart(bool paced);
+  // `silentBuffers`: the first buffers given silence (DeviceClock::Restart).
+  void Restart(bool paced, int silentBuffers = 0);
   // Program thread: queues a change. A full ring (a stalled device) keeps
   // only the latest change waiting.
   void Send(int hz, int64_t timeNs, bool live);

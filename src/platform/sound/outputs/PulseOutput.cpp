@@ -21,7 +21,7 @@ namespace {
 // With nothing sounding this long after the last tone the stream is corked:
 // the server stops asking for samples and the program's thread sleeps.
 constexpr int64_t kCorkAfterNs = 2'000'000'000;
-constexpr int kCorkedFrames = kSampleRate / 20;
+constexpr int kCorkedFrames = kSampleRate / 100;
 constexpr int kStartSilenceFrames = kSampleRate / 250;
 // A server that does not answer within this is taken as none.
 constexpr pa_usec_t kConnectTimeoutUs = 500'000;
@@ -219,9 +219,10 @@ class PulseOutput : public SoundOutput {
     return attr;
   }
 
-  // While corked the stream still sets how often the server's sink wakes:
-  // 50 ms keeps an idle null sink near 80 wake-ups a second, and the sink
-  // still takes the next tone at once when the stream starts again.
+  // While corked the stream still sets how often the server's sink wakes,
+  // and the first tone after it waits about 0.8 of this latency: measured on
+  // a null sink, 10 ms gives 8 ms and some 400 wake-ups a second, 50 ms
+  // 38 ms and 80 (docs/PERFORMANCE.md). The tone is what the user hears.
   pa_buffer_attr CorkedAttr() const {
     pa_buffer_attr attr = PlayingAttr();
     attr.tlength = BytesOf(kCorkedFrames);

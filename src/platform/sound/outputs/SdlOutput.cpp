@@ -24,6 +24,7 @@ namespace {
 constexpr int64_t kIdleCloseNs = 2'000'000'000;
 // How soon the idle program looks again for the silence after a stop.
 constexpr int64_t kSilenceLookNs = 20'000'000;
+constexpr int kSilentBuffers = 2;
 
 // Whether a silent device is closed on this driver. Not a file (a reopened
 // disk device starts its file anew), and not PulseAudio: a new stream there
@@ -116,7 +117,11 @@ class SdlOutput : public SoundOutput {
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &old);
-    feed_.Restart(paced_);
+    // SDL's pulseaudio driver asks for a buffer as the stream is made, then
+    // nothing until its server starts it, and the server dropped some of
+    // what came first (a note 4 to 5 ms short, measured): two buffers of
+    // silence go first.
+    feed_.Restart(paced_, kSilentBuffers);
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
     want.format = AUDIO_F32SYS;
