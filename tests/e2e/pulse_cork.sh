@@ -22,8 +22,8 @@ start_pulse
 # corked misses the start of what the sink mixes when the stream starts.
 record_start "$BOX/session.raw"
 # 1024 frames, as the other stories on this server: at the default 256 (5 ms
-# held) a busy machine starves a server of normal priority now and then, and
-# the story judges the cork, not the machine.
+# held) a busy machine starves the stream now and then, whoever feeds it (a
+# pacat at 5 ms too), and the story judges the cork and the stream's feed.
 start_shell 80 25 PULSE_SERVER="$PULSE_SERVER" SDL_AUDIODRIVER=no-such-driver VARLO_WAIT_UNIT_US=10 \
   VARLO_AUDIO_FRAMES=1024
 launch
