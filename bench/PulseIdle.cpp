@@ -216,6 +216,19 @@ std::string FirstCell(const PulseIdleFigures& f) {
   return f.firstToneMs < 0 ? "not heard" : Fixed("%.1f ms", f.firstToneMs);
 }
 
+// Key-to-sound of one output; the default output is held to the target,
+// another is reported beside it.
+Row KeyRow(const std::string& output, const PulseIdleFigures& f, bool held) {
+  Row r =
+      NewRow("key-to-sound at the sink's monitor, " + output + ", default buffer: p50 / p99 / max",
+             held ? "p50 < 5 ms, p99 < 8 ms" : "reported beside the target above");
+  r.measured = KeyCell(f);
+  const bool heard = f.error.empty() && !f.keyMs.empty();
+  r.verdict =
+      Check(heard, heard && (!held || (Quantile(f.keyMs, 0.5) < 5 && Quantile(f.keyMs, 0.99) < 8)));
+  return r;
+}
+
 }  // namespace
 
 std::vector<Row> PulseIdleRows(const PulseIdleSuite& s) {
@@ -248,17 +261,8 @@ std::vector<Row> PulseIdleRows(const PulseIdleSuite& s) {
     r.verdict = Check(ok && s.pulse.firstToneMs >= 0, s.pulse.firstToneMs < 10);
     rows.push_back(r);
   }
-  {
-    Row r = NewRow(
-        "key-to-sound at the sink's monitor, pulse output, default buffer: p50 / p99 / "
-        "max",
-        "p50 < 5 ms, p99 < 8 ms");
-    r.measured = KeyCell(s.pulse);
-    const bool heard = ok && !s.pulse.keyMs.empty();
-    r.verdict = Check(
-        heard, heard && Quantile(s.pulse.keyMs, 0.5) < 5 && Quantile(s.pulse.keyMs, 0.99) < 8);
-    rows.push_back(r);
-  }
+  rows.push_back(KeyRow("pulse output", s.pulse, true));
+  rows.push_back(KeyRow("sdl output (SDL2's pulseaudio driver)", s.sdl, false));
   return rows;
 }
 

@@ -47,7 +47,8 @@ constexpr int kInterruptTries = 3;
 struct Args {
   std::string varlo, out, tap, before, convert;
   bool keep = false;
-  bool verbose = false;  // every move and every note's frame printed too
+  bool verbose = false;        // every move and every note's frame printed too
+  bool onlyPulseIdle = false;  // the idle-on-PulseAudio part alone
 };
 
 bool ParseArgs(int argc, char** argv, Args& a) {
@@ -67,6 +68,9 @@ bool ParseArgs(int argc, char** argv, Args& a) {
       a.keep = true;
     } else if (arg == "--verbose") {
       a.verbose = true;
+    } else if (arg == "--only" && i + 1 < argc && std::string(argv[i + 1]) == "pulse-idle") {
+      a.onlyPulseIdle = true;
+      ++i;
     } else {
       return false;
     }
@@ -129,36 +133,7 @@ LiveSuite MeasureLive(const Setup& setup, const Args& args, PulseServer& pulse) 
   return live;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Args args;
-  if (!ParseArgs(argc, argv, args)) {
-    std::fprintf(stderr,
-                 "usage: varlo_bench --varlo PATH --tap LIB [--convert PATH] [--before PATH] "
-                 "[--out PAGE] [--keep] "
-                 "[--verbose]\n");
-    return 2;
-  }
-  const int64_t suiteStart = MonotonicNowNs();
-  char folderTemplate[] = "/tmp/varlo-bench-XXXXXX";
-  if (mkdtemp(folderTemplate) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const Setup setup{fs::absolute(args.varlo).string(), folderTemplate};
-
-  std::printf("== stave drawing (Google Benchmark)\n");
-  std::fflush(stdout);
-  const DrawTimes draw = RunDrawBenchmarks();
-
-  std::printf("== start-up (%d starts)\n", kStarts);
-  std::fflush(stdout);
-  const StartFigures starts = MeasureStarts(setup, kStarts);
-
-  PulseServer pulse;
-  LiveSuite live = MeasureLive(setup, args, pulse);
-
+PulseIdleSuite MeasurePulseIdleSuite(const Setup& setup, const Args& args) {
   PulseIdleSuite pulseIdle;
   pulseIdle.idleSeconds = kIdleSeconds;
   pulseIdle.haveBefore = !args.before.empty();
@@ -174,6 +149,47 @@ int main(int argc, char** argv) {
         MeasurePulseIdle(setup, fs::absolute(args.before).string(), sdlPulse,
                          setup.folder + "/sdl-idle-before", kIdleSeconds, kPresses);
   }
+  return pulseIdle;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Args args;
+  if (!ParseArgs(argc, argv, args)) {
+    std::fprintf(stderr,
+                 "usage: varlo_bench --varlo PATH --tap LIB [--convert PATH] [--before PATH] "
+                 "[--out PAGE] [--keep] "
+                 "[--verbose] [--only pulse-idle]\n");
+    return 2;
+  }
+  const int64_t suiteStart = MonotonicNowNs();
+  char folderTemplate[] = "/tmp/varlo-bench-XXXXXX";
+  if (mkdtemp(folderTemplate) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const Setup setup{fs::absolute(args.varlo).string(), folderTemplate};
+
+  if (args.onlyPulseIdle) {
+    const PulseIdleSuite pulseIdle = MeasurePulseIdleSuite(setup, args);
+    std::printf("\n%s\n", MarkdownTable(PulseIdleRows(pulseIdle)).c_str());
+    if (!args.keep) fs::remove_all(setup.folder);
+    return 0;
+  }
+
+  std::printf("== stave drawing (Google Benchmark)\n");
+  std::fflush(stdout);
+  const DrawTimes draw = RunDrawBenchmarks();
+
+  std::printf("== start-up (%d starts)\n", kStarts);
+  std::fflush(stdout);
+  const StartFigures starts = MeasureStarts(setup, kStarts);
+
+  PulseServer pulse;
+  LiveSuite live = MeasureLive(setup, args, pulse);
+
+  const PulseIdleSuite pulseIdle = MeasurePulseIdleSuite(setup, args);
 
   std::printf("== SDL2 disk driver placement\n");
   std::fflush(stdout);

@@ -139,8 +139,10 @@ struct RealPlatform::Impl {
   // lead, so that the change it ends is made before the device needs it.
   void SleepTo(int64_t deadline) {
     while (!AwaitPlayed(deadline - (sound ? sound->LeadNs() : 0))) {
-      deadline += TakeSignals();  // a stop makes the wait under way longer
-      Show();                     // a resize is shown at once, even mid-note
+      // A stop makes the wait under way longer; a device paced by our clock
+      // holds for the change until it is made.
+      deadline = Scheduled(deadline + TakeSignals());
+      Show();  // a resize is shown at once, even mid-note
     }
   }
 

@@ -86,7 +86,7 @@ int64_t DeviceClock::RenderAtNs(int64_t nowNs, int64_t position, int64_t size) {
     return nowNs;
   }
   if (holdSinceNs_ < 0) holdSinceNs_ = nowNs;
-  if (nowNs - holdSinceNs_ >= (paced_ ? kHoldBoundNs : kBurstHoldBoundNs)) {
+  if (!paced_ && nowNs - holdSinceNs_ >= kBurstHoldBoundNs) {
     heldFor_ = made;  // the program is doing something else: not held again for it
     holdSinceNs_ = -1;
     return nowNs;

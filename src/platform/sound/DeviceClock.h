@@ -30,9 +30,9 @@ class DeviceClock {
   static constexpr int64_t kBoundNs = 2'000'000'000;
   // A start or a pause this long is told to the user after the run.
   static constexpr int64_t kNoticedNs = 100'000'000;
-  // How long a device paced by our clock, and one that asks for buffers in
-  // a burst, holds a buffer for a change the program has yet to make.
-  static constexpr int64_t kHoldBoundNs = 250'000'000;
+  // How long a device that asks for buffers in a burst holds a buffer for a
+  // change the program has yet to make. A device paced by our clock (a file)
+  // holds it until the change is made: it has no time of its own to keep.
   static constexpr int64_t kBurstHoldBoundNs = 20'000'000;
   static constexpr int64_t kAllMade = std::numeric_limits<int64_t>::max();
 
@@ -58,7 +58,8 @@ class DeviceClock {
   // `position` (at or before `nowNs`: at once). A paced device waits for our
   // clock; it and a device asking for buffers in a burst (catching up after
   // a start or a stall) wait for the program to make the changes the buffer
-  // holds.
+  // holds: a paced device however long the program takes (a starved
+  // program thread), one with a clock of its own up to kBurstHoldBoundNs.
   int64_t RenderAtNs(int64_t nowNs, int64_t position, int64_t size);
   // RenderQueued moves it where a live change lands.
   int64_t& offset() { return offset_; }

@@ -167,6 +167,8 @@ TEST(DeviceClockTest, EveryNoteIsWholeWhateverTheDeviceDoes) {
       {"128 frames, fast and in bursts", {.frames = 128, .rate = 1.001, .burst = 2}},
       {"a file", {.paced = true}},
       {"a file, the program often 40 ms late", {.paced = true}, 40 * kMs, 2},
+      {"a file, the program often 300 ms late", {.paced = true}, 300 * kMs, 2},
+      {"a file, the program 3 s late", {.paced = true}, 3000 * kMs, 3},
   };
   for (const Case& c : cases) ExpectWhole(Play(c.device, kSong, c.lateNs, c.lateEvery), c.what);
 }

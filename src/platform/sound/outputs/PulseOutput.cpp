@@ -12,6 +12,7 @@
 #include "platform/Monotonic.h"
 #include "platform/sound/Synth.h"
 #include "platform/sound/outputs/BufferFrames.h"
+#include "platform/sound/outputs/CloseWithin.h"
 #include "platform/sound/outputs/DeviceFeed.h"
 #include "platform/sound/outputs/QuietStderr.h"
 
@@ -83,13 +84,14 @@ class PulseOutput : public SoundOutput {
   void SetLiveTone(int hz, int64_t timeNs) override { Send(hz, timeNs, true); }
 
   // Lets the last change and the stop ramp reach the server, unless it has
-  // stalled.
+  // stalled or the way out's bound is near. Taking the stream down only
+  // sends to the server, so a stopped one cannot hold it.
   void Close(int64_t timeNs) override {
     if (stream_ != nullptr) {
       MadeUntil(kAllMade);
       Send(0, timeNs, false);
       const int64_t untilNs = timeNs + NsAt(Synth::kRampSamples + 2 * feed_.frames());
-      const int64_t deadline = std::max(MonotonicNowNs(), timeNs) + kCloseBoundNs;
+      const int64_t deadline = CloseDeadlineNs(std::max(MonotonicNowNs(), timeNs) + kCloseBoundNs);
       while (!Played(untilNs) && MonotonicNowNs() < deadline) {
         while (!SleepUntil(MonotonicNowNs() + 2'000'000)) {
         }

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <span>
 #include <string_view>
 
 #include "platform/Monotonic.h"
 #include "platform/sound/Synth.h"
 #include "platform/sound/outputs/BufferFrames.h"
+#include "platform/sound/outputs/CloseWithin.h"
 #include "platform/sound/outputs/DeviceFeed.h"
 #include "platform/sound/outputs/QuietStderr.h"
 
@@ -36,7 +38,8 @@ bool ClosesWhenIdle(std::string_view driver) {
 
 class SdlOutput : public SoundOutput {
  public:
-  explicit SdlOutput(int64_t startNs) : feed_(startNs, BufferFrames()) {}
+  explicit SdlOutput(int64_t startNs)
+      : feed_(std::make_shared<DeviceFeed>(startNs, BufferFrames())) {}
   ~SdlOutput() override { Shut(); }
 
   bool Open(std::string& reason) {
@@ -61,38 +64,50 @@ class SdlOutput : public SoundOutput {
   void SetLiveTone(int hz, int64_t timeNs) override { Send(hz, timeNs, true); }
 
   // Lets the last change and the stop ramp reach the device before it is
-  // closed, unless the device has stalled.
+  // closed, unless the device has stalled or the way out's bound is near.
   void Close(int64_t timeNs) override {
     if (device_ != 0) {
-      feed_.MadeUntil(kAllMade);
+      feed_->MadeUntil(kAllMade);
       Send(0, timeNs, false);
-      const int64_t untilNs = timeNs + NsAt(Synth::kRampSamples + 2 * feed_.frames());
-      const int64_t deadline = std::max(MonotonicNowNs(), timeNs) + 300'000'000;
-      while ((!feed_.Flush() || feed_.UntilPlayedNs(untilNs, MonotonicNowNs()) > 0) &&
+      const int64_t untilNs = timeNs + NsAt(Synth::kRampSamples + 2 * feed_->frames());
+      const int64_t deadline = CloseDeadlineNs(std::max(MonotonicNowNs(), timeNs) + 300'000'000);
+      while ((!feed_->Flush() || feed_->UntilPlayedNs(untilNs, MonotonicNowNs()) > 0) &&
              MonotonicNowNs() < deadline) {
         while (!SleepUntil(MonotonicNowNs() + 2'000'000)) {
         }
       }
     }
-    Shut();
-    feed_.WriteTrace();
+    // SDL's close joins its audio thread, which a stopped server holds: past
+    // the bound the device is left to the process's end, and the close keeps
+    // the feed that its callback uses.
+    const SDL_AudioDeviceID device = device_;
+    const bool initialised = initialised_;
+    device_ = 0;
+    initialised_ = false;
+    if (initialised)
+      CloseWithin([device, initialised, feed = feed_] {
+        static_cast<void>(feed);
+        Shut(device, initialised);
+      });
+    feed_->WriteTrace();
   }
 
-  int64_t LeadNs() const override { return feed_.LeadNs(); }
+  int64_t LeadNs() const override { return feed_->LeadNs(); }
 
   // The device closes 2 s after the end of the last tone: from when the
   // audio thread first rendered nothing but silence.
   int64_t IdleDueNs() const override {
     if (device_ == 0 || !closesWhenIdle_) return -1;
-    const int64_t silentSince = feed_.SilentSinceNs();
+    const int64_t silentSince = feed_->SilentSinceNs();
     if (silentSince >= 0) return silentSince + kIdleCloseNs;
     // A tone sounds until the program changes it; a stop has yet to be rendered.
     return lastHz_ > 0 ? -1 : MonotonicNowNs() + kSilenceLookNs;
   }
 
   void Idle(int64_t nowNs) override {
-    const int64_t silentSince = feed_.SilentSinceNs();
-    if (device_ == 0 || !feed_.Drained() || silentSince < 0 || nowNs - silentSince < kIdleCloseNs) {
+    const int64_t silentSince = feed_->SilentSinceNs();
+    if (device_ == 0 || !feed_->Drained() || silentSince < 0 ||
+        nowNs - silentSince < kIdleCloseNs) {
       return;
     }
     SDL_CloseAudioDevice(device_);
@@ -100,15 +115,15 @@ class SdlOutput : public SoundOutput {
   }
 
   int64_t UntilPlayedNs(int64_t timeNs, int64_t nowNs) override {
-    return device_ == 0 ? timeNs - nowNs : feed_.UntilPlayedNs(timeNs, nowNs);
+    return device_ == 0 ? timeNs - nowNs : feed_->UntilPlayedNs(timeNs, nowNs);
   }
-  int WakeFd() const override { return feed_.WakeFd(); }
-  void DrainWake() override { feed_.DrainWake(); }
-  bool Running(int64_t nowNs) const override { return device_ != 0 && feed_.Running(nowNs); }
-  void MadeUntil(int64_t timeNs) override { feed_.MadeUntil(timeNs); }
-  void FramePresented(int64_t nowNs) override { feed_.FramePresented(nowNs); }
+  int WakeFd() const override { return feed_->WakeFd(); }
+  void DrainWake() override { feed_->DrainWake(); }
+  bool Running(int64_t nowNs) const override { return device_ != 0 && feed_->Running(nowNs); }
+  void MadeUntil(int64_t timeNs) override { feed_->MadeUntil(timeNs); }
+  void FramePresented(int64_t nowNs) override { feed_->FramePresented(nowNs); }
 
-  std::string Report() const override { return feed_.LateReport(); }
+  std::string Report() const override { return feed_->LateReport(); }
 
  private:
   // Signals are the program thread's business: the threads SDL starts
@@ -121,14 +136,14 @@ class SdlOutput : public SoundOutput {
     // nothing until its server starts it, and the server dropped some of
     // what came first (a note 4 to 5 ms short, measured): two buffers of
     // silence go first.
-    feed_.Restart(paced_, kSilentBuffers);
+    feed_->Restart(paced_, kSilentBuffers);
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
     want.format = AUDIO_F32SYS;
     want.channels = 1;
-    want.samples = static_cast<Uint16>(feed_.frames());
+    want.samples = static_cast<Uint16>(feed_->frames());
     want.callback = &SdlOutput::Callback;
-    want.userdata = this;
+    want.userdata = feed_.get();
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to whatever the device takes.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -144,28 +159,31 @@ class SdlOutput : public SoundOutput {
     lastHz_ = hz;
     if (device_ == 0) {
       // Closed while idle: the next tone opens it again. Silence needs no device.
-      if (hz <= 0 && feed_.Drained()) return;
+      if (hz <= 0 && feed_->Drained()) return;
       std::string reason;
       if (!OpenDevice(reason)) return;
       live = true;
     }
-    feed_.Send(hz, timeNs, live);
+    feed_->Send(hz, timeNs, live);
   }
 
   void Shut() {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    Shut(device_, initialised_);
     device_ = 0;
-    if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     initialised_ = false;
   }
+  static void Shut(SDL_AudioDeviceID device, bool initialised) {
+    if (device != 0) SDL_CloseAudioDevice(device);
+    if (initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
 
-  static void Callback(void* self, Uint8* stream, int len) {
+  static void Callback(void* feed, Uint8* stream, int len) {
     auto* floats = reinterpret_cast<float*>(stream);
-    static_cast<SdlOutput*>(self)->feed_.Fill(
+    static_cast<DeviceFeed*>(feed)->Fill(
         std::span(floats, static_cast<size_t>(len) / sizeof(float)));
   }
 
-  DeviceFeed feed_;
+  std::shared_ptr<DeviceFeed> feed_;
   SDL_AudioDeviceID device_ = 0;
   bool initialised_ = false;
   bool paced_ = false;
