@@ -104,7 +104,7 @@ class PulseOutput : public SoundOutput {
   int64_t LeadNs() const override { return feed_.LeadNs(); }
 
   // A corked stream plays nothing: the program's own clock times a wait then
-  // (a long rest of a song). These four never take the loop's lock: a write
+  // (a long rest of a song). None of these takes the loop's lock: a write
   // that waits for the program to make a change holds it, and a program
   // blocked on it would stall the stream until that wait gives up.
   int64_t UntilPlayedNs(int64_t timeNs, int64_t nowNs) override {
