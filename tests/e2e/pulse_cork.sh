@@ -21,7 +21,11 @@ start_pulse
 # From before the start: a recorder that joins a sink whose only stream is
 # corked misses the start of what the sink mixes when the stream starts.
 record_start "$BOX/session.raw"
-start_shell 80 25 PULSE_SERVER="$PULSE_SERVER" SDL_AUDIODRIVER=no-such-driver VARLO_WAIT_UNIT_US=10
+# 1024 frames, as the other stories on this server: at the default 256 (5 ms
+# held) a busy machine starves the stream now and then, whoever feeds it (a
+# pacat at 5 ms too), and the story judges the cork and the stream's feed.
+start_shell 80 25 PULSE_SERVER="$PULSE_SERVER" SDL_AUDIODRIVER=no-such-driver VARLO_WAIT_UNIT_US=10 \
+  VARLO_AUDIO_FRAMES=1024
 launch
 to_stave
 poll corked yes || fail "the silent stream was not corked"
@@ -29,14 +33,16 @@ poll corked yes || fail "the silent stream was not corked"
 keys ' '
 sleep 0.5
 poll corked no || fail "the tone did not start the stream"
+# The tone cannot end before its key is sent; the screen shows that it ended
+# only later, by as much as a loaded machine delays tmux.
+ended=$(now_ms)
 keys x
 expect_stave "" 27
-ended=$(now_ms)
 poll corked yes || fail "the stream was not corked after the tone"
 # 2 s from the end of the tone, not a full 2 s from a later look at it (4 s);
 # the server is asked every 30 ms, and slowly on a loaded machine.
 after=$(($(now_ms) - ended))
-[ "$after" -ge 1900 ] && [ "$after" -le 3500 ] || fail "corked ${after} ms after the tone, want 2000"
+[ "$after" -ge 1950 ] && [ "$after" -le 3500 ] || fail "corked ${after} ms after the tone, want 2000"
 record_stop
 "$WAVCHECK" --raw-f32 --rate 48000 "$BOX/session.raw" >"$BOX/space" 2>"$BOX/wavcheck.err" || {
   cat "$BOX/space" "$BOX/wavcheck.err" >&2

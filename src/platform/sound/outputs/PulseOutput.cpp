@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <span>
 #include <vector>
 
@@ -103,21 +104,16 @@ class PulseOutput : public SoundOutput {
   int64_t LeadNs() const override { return feed_.LeadNs(); }
 
   // A corked stream plays nothing: the program's own clock times a wait then
-  // (a long rest of a song).
+  // (a long rest of a song). None of these takes the loop's lock: a write
+  // that waits for the program to make a change holds it, and a program
+  // blocked on it would stall the stream until that wait gives up.
   int64_t UntilPlayedNs(int64_t timeNs, int64_t nowNs) override {
-    Lock lock(loop_);
     return corked_ ? timeNs - nowNs : feed_.UntilPlayedNs(timeNs, nowNs);
   }
   int WakeFd() const override { return feed_.WakeFd(); }
   void DrainWake() override { feed_.DrainWake(); }
-  bool Running(int64_t nowNs) const override {
-    Lock lock(loop_);
-    return !corked_ && feed_.Running(nowNs);
-  }
-  void MadeUntil(int64_t timeNs) override {
-    Lock lock(loop_);
-    feed_.MadeUntil(timeNs);
-  }
+  bool Running(int64_t nowNs) const override { return !corked_ && feed_.Running(nowNs); }
+  void MadeUntil(int64_t timeNs) override { feed_.MadeUntil(timeNs); }
   void FramePresented(int64_t nowNs) override { feed_.FramePresented(nowNs); }
   std::string Report() const override {
     std::string report = feed_.LateReport();
@@ -350,7 +346,7 @@ class PulseOutput : public SoundOutput {
   // The loop's, or the program's with the loop locked.
   pa_time_event* corkTimer_ = nullptr;
   bool timedOut_ = false;
-  bool corked_ = false;
+  std::atomic<bool> corked_ = false;
   bool corkArmed_ = false;
   int64_t underflows_ = 0;
 };
