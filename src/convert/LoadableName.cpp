@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "convert/Cli.h"
-#include "convert/ConvertError.h"
+#include "convert/song/ConvertError.h"
 #include "core/Varlo.h"
 #include "platform/Cp437.h"
 #include "platform/Files.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "convert/Cli.h"
-#include "convert/ConvertError.h"
-#include "convert/Text.h"
+#include "convert/song/ConvertError.h"
+#include "convert/song/Text.h"
 #include "platform/WaitUnit.h"
 
 namespace varlo::convert {
