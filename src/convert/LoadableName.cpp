@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "convert/Cli.h"
 #include "convert/song/ConvertError.h"
 #include "core/Varlo.h"
 #include "platform/Cp437.h"

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "convert/Cli.h"
 #include "convert/song/ConvertError.h"
 #include "convert/song/Text.h"
 #include "platform/WaitUnit.h"

@@ -15,4 +15,7 @@ struct ConvertError {
 // program's own run-time error 106 ends a run with it.
 inline constexpr int kInvalidNumberStatus = 2;
 
+// The status of a wrong command line.
+inline constexpr int kUsageStatus = 64;
+
 }  // namespace varlo::convert
