@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "convert/Formats.h"
 #include "convert/song/ConvertError.h"
 #include "convert/song/Text.h"
 #include "platform/WaitUnit.h"
@@ -113,7 +114,7 @@ constexpr OptionRow kTable[] = {
     {"--format", "F", kSongFile | kMidiFile, kAll,
      "the format of \"-\" (standard input or output): mid or vlo",
      [](Options& o, const std::string& v) {
-       if (v != "mid" && v != "vlo")
+       if (!FormatNamed(v))
          Wrong("--format takes mid or vlo, not \"" + v +
                "\" (audio, score and web page formats need a file name)");
        o.format = v;
