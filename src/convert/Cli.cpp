@@ -20,6 +20,7 @@
 #include "convert/song/Text.h"
 #include "convert/song/Timeline.h"
 #include "core/PitchTable.h"
+#include "platform/Cp437.h"
 #include "platform/WaitUnit.h"
 #include "store/SongFile.h"
 

@@ -7,6 +7,7 @@
 #include "convert/Formats.h"
 #include "convert/song/ConvertError.h"
 #include "convert/song/Text.h"
+#include "platform/Cp437.h"
 #include "platform/WaitUnit.h"
 
 namespace varlo::convert {

@@ -7,7 +7,6 @@
 namespace varlo::convert {
 
 std::string Cp437ToUtf8(std::string_view cp437);
-bool IsUtf8(std::string_view text);
 // UTF-8 (or, where the bytes are not UTF-8, Latin-1) as CP437, for a song
 // line: characters code page 437 lacks become "?", control characters are
 // dropped, and no byte that ends a line or the text (10, 13, 26) can result.
