@@ -6,6 +6,7 @@
 #include "convert/midi/MidiBytes.h"
 #include "convert/midi/MidiRead.h"
 #include "convert/score/Words.h"
+#include "convert/song/Nearest.h"
 
 namespace varlo::convert {
 
@@ -37,8 +38,7 @@ std::optional<TimeSignature> PickupBar(const Score& s) {
 }  // namespace
 
 int64_t GridTick(int64_t units, int quarter) {
-  const int64_t twice = units * kTicksPerQuarter * 2;
-  return (twice + (twice >= 0 ? quarter : -quarter)) / (2 * static_cast<int64_t>(quarter));
+  return Nearest(units * kTicksPerQuarter, quarter);
 }
 
 int64_t SoundingTicks(int64_t ticks, int64_t gap) {

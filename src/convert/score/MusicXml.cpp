@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "convert/score/Words.h"
+#include "convert/song/Nearest.h"
 
 #ifndef VARLO_VERSION
 #define VARLO_VERSION "unknown"
@@ -123,10 +124,7 @@ class Writer {
     Close();
   }
 
-  int64_t Divisions(int64_t units) const {
-    const int64_t twice = units * divisions_ * 2;
-    return (twice + s_.quarter) / (2 * s_.quarter);
-  }
+  int64_t Divisions(int64_t units) const { return Nearest(units * divisions_, s_.quarter); }
 
   void PartList() {
     Open("part-list");
