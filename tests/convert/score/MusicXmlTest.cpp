@@ -71,5 +71,26 @@ TEST_F(ConvertTest, MusicXmlSpellsSharpsWithoutAKeyAndRepeatsAtTheMarker) {
   EXPECT_EQ(got.find("never"), std::string::npos) << got;
 }
 
+// The bass clef only for a tune whose keys lie below middle C on average; a
+// tune centred on middle C keeps the treble clef.
+TEST_F(ConvertTest, MusicXmlTakesTheBassClefBelowMiddleC) {
+  struct Case {
+    const char* song;
+    const char* clef;
+  } cases[] = {
+      {"27 400\r\n", "G"},                     // middle C
+      {"26 400\r\n28 400\r\n", "G"},           // B and C sharp: middle C on average
+      {"26 400\r\n27 400\r\n0 400\r\n", "F"},  // half a semitone below; rests not counted
+      {"26 400\r\n", "F"},
+  };
+  for (const Case& c : cases) {
+    dir.Put("clef.vlo", c.song);
+    ASSERT_EQ(Convert({"clef.vlo", "clef.musicxml"}), 0) << err;
+    const std::string got = Shell(std::string(kReadScore) + " clef.musicxml");
+    EXPECT_NE(got.find(std::string(" 4/4 ") + c.clef + "\n"), std::string::npos)
+        << testing::PrintToString(c.song) << got;
+  }
+}
+
 }  // namespace
 }  // namespace varlo::test
