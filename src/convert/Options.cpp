@@ -6,7 +6,6 @@
 
 #include "convert/Formats.h"
 #include "convert/song/ConvertError.h"
-#include "convert/song/Text.h"
 #include "platform/Cp437.h"
 #include "platform/WaitUnit.h"
 
@@ -129,7 +128,7 @@ const OptionRow* Find(const std::string& name) {
 }
 
 // "a song or a MIDI file", "audio or MIDI": the words for a set of Kinds.
-std::string Words(unsigned kinds, bool input) {
+std::string KindNames(unsigned kinds, bool input) {
   struct Name {
     Kind kind;
     const char* in;
@@ -152,8 +151,8 @@ std::string Words(unsigned kinds, bool input) {
 
 // "a MIDI file converted to a song", "--list on a MIDI file".
 std::string Conversion(unsigned inputs, unsigned outputs) {
-  if (outputs == kListing) return "--list on " + Words(inputs, true);
-  return Words(inputs, true) + " converted to " + Words(outputs, false);
+  if (outputs == kListing) return "--list on " + KindNames(inputs, true);
+  return KindNames(inputs, true) + " converted to " + KindNames(outputs, false);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 #include "convert/melody/GeneralMidi.h"
 #include "convert/melody/Parts.h"
 #include "convert/song/ConvertError.h"
-#include "convert/song/Text.h"
+#include "convert/song/Counted.h"
+#include "convert/song/Utf8Text.h"
 
 namespace varlo::convert {
 

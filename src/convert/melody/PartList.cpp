@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "convert/melody/GeneralMidi.h"
-#include "convert/song/Text.h"
+#include "convert/song/Utf8Text.h"
 
 namespace varlo::convert {
 

@@ -43,7 +43,7 @@ bool NamedMelody(const std::string& name) {
 }
 
 // Runs of characters other than blanks.
-int Words(std::string_view text) {
+int WordCount(std::string_view text) {
   int n = 0;
   for (std::size_t i = 0; i < text.size(); ++i)
     n += text[i] != ' ' && (i == 0 || text[i - 1] == ' ');
@@ -199,7 +199,7 @@ std::vector<Syllable> Syllables(const MidiFile& file) {
       // the music or with its first note; they are not sung.
       const bool opening = e.tick <= firstNote + tolerance;
       if (e.kind == MidiEvent::kText && !e.text.starts_with("@") &&
-          e.tick + tolerance >= firstNote && !(opening && Words(e.text) > 1))
+          e.tick + tolerance >= firstNote && !(opening && WordCount(e.text) > 1))
         texts.push_back(s);
     }
   }

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "convert/song/Counted.h"
 #include "convert/song/SongInput.h"
-#include "convert/song/Text.h"
+#include "convert/song/Utf8Text.h"
 #include "core/PitchTable.h"
 
 namespace varlo::convert {

@@ -8,7 +8,7 @@
 #include "convert/midi/MidiBytes.h"
 #include "convert/midi/MidiGrid.h"
 #include "convert/song/SongInput.h"
-#include "convert/song/Text.h"
+#include "convert/song/Utf8Text.h"
 #include "core/PitchTable.h"
 
 namespace varlo::convert {

@@ -5,7 +5,7 @@
 
 #include "convert/midi/MidiBytes.h"
 #include "convert/midi/MidiRead.h"
-#include "convert/score/Words.h"
+#include "convert/score/Syllables.h"
 #include "convert/song/Nearest.h"
 
 namespace varlo::convert {

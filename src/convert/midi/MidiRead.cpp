@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "convert/song/ConvertError.h"
-#include "convert/song/Text.h"
+#include "convert/song/Counted.h"
 
 namespace varlo::convert {
 

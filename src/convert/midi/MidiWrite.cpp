@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "convert/midi/MidiRead.h"
-#include "convert/score/Words.h"
-#include "convert/song/Text.h"
+#include "convert/score/Syllables.h"
+#include "convert/song/Utf8Text.h"
 #include "core/PitchTable.h"
 
 namespace varlo::convert {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <numeric>
 
-#include "convert/score/Words.h"
+#include "convert/score/Syllables.h"
 #include "convert/song/Nearest.h"
 
 #ifndef VARLO_VERSION

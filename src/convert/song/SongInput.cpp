@@ -7,7 +7,7 @@
 #include <string>
 
 #include "convert/song/ConvertError.h"
-#include "convert/song/Text.h"
+#include "convert/song/Utf8Text.h"
 #include "platform/Files.h"
 #include "platform/ProgramExit.h"
 #include "store/Settings.h"

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "convert/song/Text.h"
+#include "convert/song/Utf8Text.h"
 #include "convert/web/PageParts.h"
 #include "display/Stave.h"
 #include "platform/sound/ShortestTone.h"

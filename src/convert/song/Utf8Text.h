@@ -11,7 +11,5 @@ std::string Cp437ToUtf8(std::string_view cp437);
 // line: characters code page 437 lacks become "?", control characters are
 // dropped, and no byte that ends a line or the text (10, 13, 26) can result.
 std::string Utf8ToCp437(std::string_view text);
-// "1 note", "2 notes": a count and its noun, for the notices.
-std::string Counted(std::size_t count, std::string_view noun);
 
 }  // namespace varlo::convert

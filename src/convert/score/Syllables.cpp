@@ -1,4 +1,4 @@
-#include "convert/score/Words.h"
+#include "convert/score/Syllables.h"
 
 namespace varlo::convert {
 

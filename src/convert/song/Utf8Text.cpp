@@ -1,4 +1,4 @@
-#include "convert/song/Text.h"
+#include "convert/song/Utf8Text.h"
 
 #include <string>
 #include <vector>
@@ -28,10 +28,6 @@ std::string Utf8ToCp437(std::string_view text) {
     out.push_back(b && !ends ? static_cast<char>(*b) : '?');
   }
   return out;
-}
-
-std::string Counted(std::size_t count, std::string_view noun) {
-  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
 }
 
 }  // namespace varlo::convert
