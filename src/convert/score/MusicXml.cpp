@@ -2,10 +2,10 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <numeric>
 
+#include "convert/score/Beat.h"
 #include "convert/score/Syllables.h"
 #include "convert/song/Nearest.h"
 
@@ -48,25 +48,48 @@ Head LongestHead(int64_t length, int64_t divisions) {
   return {&kTypes[std::size(kTypes) - 1], 0, length};  // not reached: a 64th is 1 at most
 }
 
-// Durations per quarter note as the score counts them: exact where every
-// value is a whole number of 64th notes, else 64th notes and rounding.
+// The slots up to the last note: the rests after it only fill the last bar,
+// whatever their values.
+std::size_t SoundingSlots(const Score& s) {
+  std::size_t n = s.slots.size();
+  while (n > 0 && s.slots[n - 1].key < 0) --n;
+  return n;
+}
+
+// Durations per quarter note as the score counts them: the fewest that
+// write every value (FitsGrid), else 64th notes and rounding.
 int64_t DivisionsOf(const Score& s) {
-  int64_t g = s.quarter;
-  for (const WrittenSlot& w : s.slots) g = std::gcd(g, w.value);
-  g = std::gcd<int64_t>(g, s.pickup);
-  int64_t d = s.quarter / g;
-  if (kFinestDivisions % d != 0) d = kFinestDivisions;
+  int64_t d = 1;
+  auto fits = [&](int64_t value) { return FitsGrid(value, s.quarter, d); };
+  const auto end = s.slots.begin() + static_cast<std::ptrdiff_t>(SoundingSlots(s));
+  while (d < kFinestDivisions &&
+         !(fits(s.pickup) &&
+           std::all_of(s.slots.begin(), end, [&](const WrittenSlot& w) { return fits(w.value); })))
+    d *= 2;
   // A bar of eighths needs at least two divisions to the quarter, and so on.
   return std::max<int64_t>(d, s.time.beatType / 4);
 }
 
-std::string Decimal(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", v);
-  std::string s = text;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s;
+struct TempoMark {
+  const char* unit;
+  int64_t perMinute;
+};
+
+// Quarter notes a minute as a metronome mark: the quarter's when it is a
+// whole number, else an eighth's or a half's that is, else the nearest
+// whole number of quarters.
+TempoMark TempoMarkOf(double quarters) {
+  constexpr double kExact = 0.005;
+  const struct {
+    const char* unit;
+    double per;
+  } units[] = {{"quarter", 1}, {"eighth", 2}, {"half", 0.5}};
+  for (const auto& u : units) {
+    const double n = quarters * u.per;
+    if (n >= 1 && std::abs(n - std::round(n)) < kExact)
+      return {u.unit, static_cast<int64_t>(std::llround(n))};
+  }
+  return {"quarter", std::max<int64_t>(1, std::llround(quarters))};
 }
 
 class Writer {
@@ -74,7 +97,7 @@ class Writer {
   explicit Writer(const Score& s) : s_(s), divisions_(DivisionsOf(s)) {
     bar_ = s.time.beats * 4 * divisions_ / s.time.beatType;
     const int64_t pickup = Divisions(s.pickup);
-    if (s.pickup * divisions_ % s.quarter != 0) ++offGrid_;
+    if (!FitsGrid(s.pickup, s.quarter, 16)) ++offGrid_;
     left_ = pickup > 0 && pickup < bar_ ? pickup : bar_;
     implicit_ = left_ != bar_;
   }
@@ -167,17 +190,20 @@ class Writer {
     Leaf("line", bass ? 4 : 2);
     Close();
     Close();
-    const std::string bpm = Decimal(60e6 / static_cast<double>(s_.quarterUs));
+    // The mark a musician writes, in whole beats a minute. The sound's tempo
+    // is whole too: LilyPond takes no other (a MIDI file keeps the exact one).
+    const double quarters = 60e6 / static_cast<double>(s_.quarterUs);
+    const TempoMark mark = TempoMarkOf(quarters);
     Open("direction");
     p_.PushAttribute("placement", "above");
     Open("direction-type");
     Open("metronome");
-    Leaf("beat-unit", "quarter");
-    Leaf("per-minute", bpm);
+    Leaf("beat-unit", mark.unit);
+    Leaf("per-minute", mark.perMinute);
     Close();
     Close();
     Open("sound");
-    p_.PushAttribute("tempo", bpm.c_str());
+    p_.PushAttribute("tempo", std::to_string(std::max<int64_t>(1, std::llround(quarters))).c_str());
     Close();
     Close();
   }
@@ -283,11 +309,14 @@ class Writer {
     int64_t units = 0;
     // The slots that last a division or more, each with its length.
     std::vector<std::pair<const WrittenSlot*, int64_t>> slots;
+    const std::size_t sounding = SoundingSlots(s_);
     for (const WrittenSlot& w : s_.slots) {
       const int64_t from = Divisions(units);
       units += w.value;
       const int64_t length = Divisions(units) - from;
-      if (w.value * divisions_ % s_.quarter != 0) ++offGrid_;
+      if (&w - s_.slots.data() < static_cast<std::ptrdiff_t>(sounding) &&
+          !FitsGrid(w.value, s_.quarter, 16))
+        ++offGrid_;
       if (length > 0) {
         slots.emplace_back(&w, length);
         total_ += length;

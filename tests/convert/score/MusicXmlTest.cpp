@@ -1,4 +1,6 @@
 // Songs to MusicXML, read back by xmllint and by python3's own XML parser.
+#include <cmath>
+
 #include "convert/ConvertFixture.h"
 
 namespace varlo::test {
@@ -31,7 +33,7 @@ TEST_F(ConvertTest, MusicXmlHasTheNotesTiedAcrossBarsWithWordsSpeltByTheKey) {
   // Index 28 is key 61: D flat in B flat major, and E (31) a natural. 3/4
   // after a pickup of a quarter; the rest of a half note crosses the first
   // bar line, the dotted half after it the second. The empty slot a load
-  // adds is a sixteenth rest, and rests fill the last bar.
+  // adds is a rest that only fills the last bar, with the rests after it.
   dir.Put("tune.vlo",
           "28 400 Hap-\r\n28 200 pi-\r\n29 200 ness\r\n31 400   & <you>\r\n0 800\r\n"
           "32 1200 \"o'\"\r\n");
@@ -44,17 +46,17 @@ TEST_F(ConvertTest, MusicXmlHasTheNotesTiedAcrossBarsWithWordsSpeltByTheKey) {
   EXPECT_EQ(status, 0);
   const std::string want =
       "version 3.1 title Caf\xC3\xA9 & \"friends\" <3\n"
-      "attributes 4 -2 3/4 G\n"
-      "0 implicit D -1 4 4 quarter 0 - begin Hap\n"
-      "1 D -1 4 2 eighth 0 - middle pi\n"
-      "1 D 0 4 2 eighth 0 - end ness\n"
-      "1 E 0 4 4 quarter 0 - single & <you>\n"
-      "1 rest 4 quarter 0 - - -\n"
-      "2 rest 4 quarter 0 - - -\n"
-      "2 F 0 4 8 half 0 sta single \"o'\"\n"
-      "3 F 0 4 4 quarter 0 sto - -\n"
-      "3 rest 1 16th 0 - - -\n"
-      "3 rest 7 quarter 2 - - -\n"
+      "attributes 2 -2 3/4 G\n"
+      "0 implicit D -1 4 2 quarter 0 - begin Hap\n"
+      "1 D -1 4 1 eighth 0 - middle pi\n"
+      "1 D 0 4 1 eighth 0 - end ness\n"
+      "1 E 0 4 2 quarter 0 - single & <you>\n"
+      "1 rest 2 quarter 0 - - -\n"
+      "2 rest 2 quarter 0 - - -\n"
+      "2 F 0 4 4 half 0 sta single \"o'\"\n"
+      "3 F 0 4 2 quarter 0 sto - -\n"
+      "3 rest 1 eighth 0 - - -\n"
+      "3 rest 3 quarter 1 - - -\n"
       "barline light-heavy -\n";
   EXPECT_EQ(Shell(std::string(kReadScore) + " tune.musicxml"), want);
 }
@@ -89,6 +91,53 @@ TEST_F(ConvertTest, MusicXmlTakesTheBassClefBelowMiddleC) {
     const std::string got = Shell(std::string(kReadScore) + " clef.musicxml");
     EXPECT_NE(got.find(std::string(" 4/4 ") + c.clef + "\n"), std::string::npos)
         << testing::PrintToString(c.song) << got;
+  }
+}
+
+// The tempo: quarter notes a minute as Varlo plays them (Tempo x the quarter
+// note + InterNote units of 33.333 us), a whole number in the mark and in
+// the sound, which LilyPond takes only whole.
+constexpr const char* kReadTempo = R"PY(/usr/bin/python3 -c '
+import sys, xml.etree.ElementTree as ET
+r = ET.parse(sys.argv[1]).getroot()
+print(r.findtext(".//metronome/beat-unit"), r.findtext(".//metronome/per-minute"),
+      r.find(".//sound").get("tempo"), r.findtext(".//divisions"))
+' )PY";
+
+// Birthday after "#" (each Duration divided by 1.0594631): written in its
+// own quarter note, 378, with no value rounded.
+TEST_F(ConvertTest, MusicXmlFindsTheBeatOfAQuickenedSongAndMarksAWholeTempo) {
+  std::istringstream in(Read("Birthday.vlo"));
+  std::string quick;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    int note = 0, duration = 0;
+    words >> note >> duration;
+    quick +=
+        std::to_string(note) + " " + std::to_string(std::lround(duration / 1.0594631)) + " x\r\n";
+  }
+  dir.Put("BirthdQ.vlo", quick);
+  ASSERT_EQ(Convert({"--time", "3/4", "--pickup", "378", "BirthdQ.vlo", "q.musicxml"}), 0);
+  EXPECT_EQ(err, "varlo-convert: " + dir.path() +
+                     "/q.musicxml: a quarter note of 378, which the song's durations fit "
+                     "(QuarterNote 400 would round 28 of them); 0 durations rounded; --quarter "
+                     "chooses another\n");
+  // 30 x 378 + 100 units: 157.34 a minute.
+  EXPECT_EQ(Shell(std::string(kReadTempo) + " q.musicxml"), "quarter 157 157 2\n");
+  // Asked for, the quarter note stays, rounded values and all.
+  ASSERT_EQ(Convert({"--quarter", "400", "BirthdQ.vlo", "q.musicxml"}), 0);
+  EXPECT_NE(err.find("written to the nearest"), std::string::npos) << err;
+  // 30 x 400 + 100 units: 148.76 a minute.
+  ASSERT_EQ(Convert({"Birthday.vlo", "b.musicxml"}), 0);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(Shell(std::string(kReadTempo) + " b.musicxml"), "quarter 149 149 2\n");
+  // 60 a minute exactly; 62.5 is an eighth's 125.
+  for (const auto& [tempo, want] : {std::pair{"50", "quarter 60 60"}, {"48", "eighth 125 63"}}) {
+    ASSERT_EQ(Convert({"--tempo", tempo, "--gap", "0", "--wait-unit-us", "50", "Birthday.vlo",
+                       "b.musicxml"}),
+              0);
+    EXPECT_EQ(Shell(std::string(kReadTempo) + " b.musicxml").substr(0, std::string(want).size()),
+              want);
   }
 }
 
