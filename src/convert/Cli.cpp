@@ -14,6 +14,7 @@
 #include "convert/melody/SongBuild.h"
 #include "convert/midi/GridRead.h"
 #include "convert/midi/MidiRead.h"
+#include "convert/midi/OwnEvents.h"
 #include "convert/song/ConvertError.h"
 #include "convert/song/Place.h"
 #include "convert/song/SongInput.h"
@@ -172,7 +173,6 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
 
 void MidiToSong(const Options& o, const Place& in, const Place& out, Streams& io) {
   const MidiFile file = ParseMidi(ReadWhole(in, io), in.path);
-  const Melody melody = ExtractMelody(file, o.track, o.channel, in.path);
   FilePlatform p;
   Varlo v(p);
   ReadSettings(v, out.folder);
@@ -181,8 +181,14 @@ void MidiToSong(const Options& o, const Place& in, const Place& out, Streams& io
   if (auto grid = ReadGridSong(v, file)) {
     notices = std::move(*grid);
   } else {
+    const Melody melody = ExtractMelody(file, o.track, o.channel, in.path);
     notices = melody.notices;
     for (std::string& n : BuildSong(v, melody, o.waitUnitUs)) notices.push_back(std::move(n));
+    if (melody.endsAtRestart)
+      if (const int left = AppendLinesFromMarker(
+              v, file.tracks[static_cast<std::size_t>(melody.track - 1)], kMaxLines))
+        notices.push_back("the song cut to " + std::to_string(kMaxLines) + " lines (" +
+                          std::to_string(left) + " after its restart marker left out)");
   }
   v.files().SetFolder(out.folder);
   TextOut song(v.files());

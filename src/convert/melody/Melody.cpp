@@ -6,6 +6,7 @@
 
 #include "convert/melody/GeneralMidi.h"
 #include "convert/melody/Parts.h"
+#include "convert/midi/OwnEvents.h"
 #include "convert/song/ConvertError.h"
 #include "convert/song/Counted.h"
 #include "convert/song/Utf8Text.h"
@@ -113,6 +114,8 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
 
   for (const MidiEvent& e : t.events)
     if (e.kind == MidiEvent::kMarker && e.text == kRestartMarkerText) m.endsAtRestart = true;
+  for (const SlotMark& mark : SlotMarks(t))
+    if (!mark.note) m.restsUs.push_back(tempo.UsAt(mark.tick));
   // Each syllable of the track or of a words track on the kept note that
   // begins with it, else the one sounding, else the next, within a quarter
   // note of silence; the rest were sung to another part.
@@ -127,6 +130,8 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
     });
     std::size_t at = voice.size();
     if (next != voice.end() && next->second.first <= syl.tick + tolerance) {
+      // Of the notes near it, the last that starts by the syllable's time.
+      while (std::next(next) != voice.end() && std::next(next)->second.first <= syl.tick) ++next;
       at = static_cast<std::size_t>(next - voice.begin());
     } else if (next != voice.begin() && std::prev(next)->second.second > syl.tick) {
       at = static_cast<std::size_t>(std::prev(next) - voice.begin());

@@ -19,6 +19,7 @@ struct Melody {
   std::vector<MelodyNote> notes;
   double endUs = 0;                  // the end of the track
   bool endsAtRestart = false;        // a song played up to its restart marker
+  std::vector<double> restsUs;       // where a rest starts, in a file of Varlo's own
   int track = 0;                     // from 1
   int channel = 0;                   // from 1
   std::vector<std::string> notices;  // what had to change, one line each
