@@ -39,8 +39,8 @@ ConvertError Report(Files& files, const std::string& folder, const std::string& 
                                       ": invalid number \"" + Cp437ToUtf8(place.token) +
                                       (cut ? "...\"" : "\"")};
   }
-  // The words after the report's "Runtime error N at Place." name the file.
-  const std::size_t words = e.report.find(". ");
+  // The line after the report's "Runtime error N at Place." names the file.
+  const std::size_t words = e.report.find(".\n");
   if (words != std::string::npos) {
     std::string why = e.report.substr(words + 2);
     if (!why.empty() && why.back() == '.') why.pop_back();
