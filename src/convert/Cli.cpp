@@ -212,11 +212,11 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
   BuildPitchTable(v);
   ReadSettings(v, in.folder);
   ApplyOverrides(v, o);
-  if (IsStandard(in)) {
-    LoadSongBytes(v, ReadStandardInput(io.in, kMaxSongBytes));
-  } else {
-    LoadSong(v, in);
-  }
+  const std::size_t unmapped =
+      IsStandard(in) ? LoadSongBytes(v, ReadStandardInput(io.in, kMaxSongBytes)) : LoadSong(v, in);
+  if (unmapped > 0)
+    io.err << "varlo-convert: " << in.path << ": " << Counted(unmapped, "letter")
+           << (unmapped == 1 ? " has" : " have") << " no code page 437 form, written as \"?\"\n";
   // A score writes the song once, its restart marker as a repeat sign; the
   // page loops a restart marker itself: one pass up to the marker.
   const Timeline t = PlayTimeline(v, o.waitUnitUs, score || page ? 1 : o.loops);
