@@ -45,7 +45,7 @@ constexpr const char* kUsageHead =
     "(.vlo).\n"
     "\n";
 constexpr const char* kUsageTail =
-    "  --help, --version\n"
+    "  -h, --help, --version\n"
     "\n"
     "An option that does not apply to the conversion is refused (see the table in\n"
     "man varlo-convert). Settings come from tempo.cfg in the song's folder (for a\n"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # What Varlo does before its screen starts, and on terminals of other kinds.
 # One case per run:
-#   help     --help prints its text and ends; the folder stays empty
+#   help     -h (--help) prints its text and ends; the folder stays empty
 #   version  --version likewise
 #   dumb     TERM=dumb: one line saying why, status 1, the folder empty
 #   vt220    a terminal without colours: the screen in the terminal's own
 #            colours, the cursor hidden at the stave and shown at a prompt
-#   usage    a mistyped option: one line on stderr, status 64, the folder empty
-#   song     a song named on the command line is loaded after the start
+#   usage    a mistyped option, a song in another folder: one line on stderr,
+#            status 64, the folder empty
+#   song     a song named on the command line (./tune.vlo, as the shell
+#            completes it) is loaded after the start
 #   title    the window title names the song and says there is no sound
 #            (SDL2 without a device); the old title is back after the quit
 source "$(dirname "$0")/lib.sh"
@@ -25,10 +27,10 @@ expect_empty_folder() {
 case ${1:?case name} in
   help)
     start_shell 80 24
-    run_in_shell --help song.vlo
+    run_in_shell -h song.vlo
     [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
-    for text in "Usage: varlo [--help | --version | SONG]" "tempo.cfg" "VARLO_AUDIO" \
-      "loads it. The manual: man varlo"; do
+    for text in "Usage: varlo [-h | --help | --version | SONG]" "tempo.cfg" "VARLO_AUDIO" \
+      "The manual: man varlo"; do
       has_text "$text" || fail "help without \"$text\""
     done
     # The help's first line is still on the 24-row screen, under the command.
@@ -56,12 +58,17 @@ case ${1:?case name} in
 
   usage)
     start_shell 80 24
-    for args in --hepl -h "songs/tune" "one two"; do
+    mkdir "$BOX/songs"
+    for args in --hepl -x "one two" "../songs/tune"; do
       rm -f "$BOX/status"
       type_line "clear; \"\$VARLO\" $args 2>\"\$BOX/err\"; echo \$? > \"\$BOX/status\""
       [ "$(wait_exit)" = 64 ] || fail "$args: exit status $(cat "$BOX/status"), want 64"
-      [ "$(wc -l <"$BOX/err")" = 1 ] && grep -q '(usage: varlo \[--help | --version | SONG\])$' "$BOX/err" ||
-        fail "$args: said $(cat "$BOX/err")"
+      if [ "$args" = ../songs/tune ]; then
+        want='(cd ../songs && varlo tune)$'
+      else
+        want='(usage: varlo \[-h | --help | --version | SONG\])$'
+      fi
+      [ "$(wc -l <"$BOX/err")" = 1 ] && grep -q "$want" "$BOX/err" || fail "$args: said $(cat "$BOX/err")"
       expect_empty_folder
     done
     ;;
@@ -70,7 +77,7 @@ case ${1:?case name} in
     prepare_folder
     crlf >"$RUN/Tune.vlo" <<<'36 400 la'
     start_shell 80 25 VARLO_AUDIO=none VARLO_WAIT_UNIT_US=1
-    type_line "\"\$VARLO\" tune.vlo; echo \$? > \"\$BOX/status\""
+    type_line "\"\$VARLO\" ./tune.vlo; echo \$? > \"\$BOX/status\""
     instructions_screen >"$(exp instructions)"
     expect_screen "$(exp instructions)" "instructions after the greeting"
     keys x x
