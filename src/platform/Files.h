@@ -225,6 +225,9 @@ class Files {
   std::string Match(std::string_view name) const { return Find(name).entry; }
   // True when `name` stands for a regular file (through a link too).
   bool IsFile(std::string_view name) const;
+  // True when new files may be made in the folder (its permissions, a
+  // read-only file system).
+  bool FolderWritable() const;
   std::string PathOf(std::string_view entry) const;
   // Whether `entry`, when it is a link, may be followed: in a sticky folder
   // that anyone may write (/tmp), only a link of the user's own or of the

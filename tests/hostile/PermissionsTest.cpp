@@ -193,7 +193,8 @@ TEST_F(PermissionsTest, AFolderTheUserMayNotWriteSaysWhy) {
   ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
   test::ChildEnd end = GetConfigAsUser();
   EXPECT_EQ(end.out,
-            "4 Error in Opening File Oratel.vlo\nOratel.vlo cannot be written: permission denied.");
+            "4 Error in Opening File Oratel.vlo\nOratel.vlo cannot be written: permission denied.\n"
+            "Start Varlo in a folder you can write.");
   EXPECT_TRUE(folder.Names().empty());
 }
 
