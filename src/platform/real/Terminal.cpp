@@ -220,6 +220,7 @@ bool Terminal::Open(std::string& error) {
   if (screen_ != nullptr) return true;
   if (!CanPlaceCursor(error)) return false;
   const bool utf8 = UseLocale();
+  input_.Start();  // typed letters come in the set the screen is drawn in
   const bool haveShellModes = tcgetattr(STDIN_FILENO, &gShellModes) == 0;
   // The way back is in place before the first change to the terminal, so a
   // crash in the middle of the set-up gives it back too.
@@ -557,7 +558,8 @@ bool Terminal::ReadKeys(std::string& keys) {
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got <= 0) return false;
     pasteQuietNs_ = 0;
-    decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(got)), lineInput_, keys);
+    decoder_.Feed(input_.ToUtf8(std::string_view(buf, static_cast<std::size_t>(got))), lineInput_,
+                  keys);
     taken += static_cast<std::size_t>(got);
   }
 }

@@ -16,6 +16,7 @@
 #include "platform/real/FrameWriter.h"
 #include "platform/real/Glyphs.h"
 #include "platform/real/KeyDecoder.h"
+#include "platform/real/LocaleInput.h"
 
 struct screen;
 
@@ -99,6 +100,7 @@ class Terminal {
 
   screen* screen_ = nullptr;
   std::FILE* cursesOut_ = nullptr;  // curses' own descriptor on the terminal
+  LocaleInput input_;
   KeyDecoder decoder_;
   FrameWriter writer_;
   int64_t pasteQuietNs_ = 0;  // waited for input with no byte of the paste
