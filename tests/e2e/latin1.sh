@@ -38,8 +38,10 @@ child = subprocess.Popen([varlo, b"caf\xc3\xa9"], cwd=box + "/run", env=env, std
 os.close(sub)
 out = b""
 
+asked = 0
+
 def read_until(needle, seconds=20, since=0):
-    global out
+    global out, asked
     end = time.monotonic() + seconds
     while needle not in out[since:] and time.monotonic() < end:
         if select.select([main], [], [], 0.1)[0]:
@@ -47,6 +49,11 @@ def read_until(needle, seconds=20, since=0):
                 out += os.read(main, 65536)
             except OSError:
                 break
+            # Asked which terminal it is (DA1 last), the terminal answers as xterm.
+            at = out.find(b"\x1b[c", asked)
+            if at >= 0:
+                asked = at + 3
+                os.write(main, b"\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c\x1b[?65;1;9c")
     return needle in out[since:]
 
 def fail(why):

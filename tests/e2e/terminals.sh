@@ -12,6 +12,8 @@
 #            completes it) is loaded after the start
 #   title    the window title names the song and says there is no sound
 #            (SDL2 without a device); the old title is back after the quit
+#   title_urxvt, title_st  terminals that cannot give a title back: the
+#            title stays the shell's all along
 source "$(dirname "$0")/lib.sh"
 
 # run_in_shell ARGS...: varlo with ARGS from the shell, its status in $BOX/status.
@@ -125,6 +127,24 @@ case ${1:?case name} in
     [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
     poll pane_is '#{pane_title}' "the shell before" ||
       fail "title after the quit: $(pane '#{pane_title}')"
+    ;;
+
+  title_urxvt | title_st)
+    prepare_folder
+    term=rxvt-unicode-256color
+    [ "$1" = title_st ] && term=st-256color
+    start_shell 80 25 TERM=$term VARLO_AUDIO=none VARLO_WAIT_UNIT_US=1
+    printf '\e]2;the shell before\a' >"$(tm display -p -t "$PANE" '#{pane_tty}')"
+    poll pane_is '#{pane_title}' "the shell before" || fail "title not set for the shell"
+    launch
+    to_stave
+    keys S tune
+    special Enter
+    wait_for_text "Song: tune.vlo" || fail "tune.vlo not saved"
+    pane_is '#{pane_title}' "the shell before" || fail "title at the stave: $(pane '#{pane_title}')"
+    keys Q
+    [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
+    pane_is '#{pane_title}' "the shell before" || fail "title after the quit: $(pane '#{pane_title}')"
     ;;
 
   *) fail "unknown case $1" ;;
