@@ -27,6 +27,8 @@ constexpr std::string_view kVersionNames[] = {"XTerm(", "tmux "};
 // ("U", 85), Konsole and the rest keep none.
 constexpr int kKinds[] = {41, 65, 83, 84};
 
+constexpr std::size_t kLongestAnswer = 256;
+
 bool Fits(std::string_view term, std::string_view family) {
   if (!term.starts_with(family)) return false;
   return term.size() == family.size() || term[family.size()] == '-' || term[family.size()] == '.';
@@ -60,7 +62,8 @@ bool TakeAnswers(std::string& bytes, std::string& answers, std::string& typed) {
   bool done = false;
   std::size_t i = 0;
   while (i < bytes.size()) {
-    const std::string_view rest = std::string_view(bytes).substr(i);
+    // Answers are short: a longer run is no answer, whatever its start.
+    const std::string_view rest = std::string_view(bytes).substr(i, kLongestAnswer);
     std::size_t end = std::string_view::npos;  // past the answer at i
     bool cut = false;
     if (rest.starts_with("\x1b[?") || rest.starts_with("\x1b[>")) {
@@ -84,7 +87,7 @@ bool TakeAnswers(std::string& bytes, std::string& answers, std::string& typed) {
       for (std::string_view intro : {"\x1b[?", "\x1b[>", "\x1bP>|"})
         cut = cut || intro.starts_with(rest);
     }
-    if (cut) break;
+    if (cut && rest.size() < kLongestAnswer) break;
     if (end == std::string_view::npos) {
       typed.push_back(bytes[i++]);
       continue;

@@ -61,6 +61,11 @@ TEST(TitleStack, AnswersAreTakenOutOfTheKeys) {
   EXPECT_EQ(answers, "\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c\x1b[?65;1;9c");
   EXPECT_EQ(typed, "q\x1b[AwW");
   EXPECT_EQ(bytes, "");
+  // A run too long for an answer is keys, however it starts.
+  bytes = "\x1bP>|" + std::string(300, 'x');
+  typed.clear();
+  EXPECT_FALSE(TakeAnswers(bytes, answers, typed));
+  EXPECT_EQ(typed, "\x1bP>|" + std::string(300, 'x'));
 }
 
 }  // namespace
