@@ -61,9 +61,10 @@ install:
 	@$(call BUILD_PROGRAMS,$(INSTALL_BUILD),Release)
 	@DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) --prefix $(PREFIX) --strip
 
-# Removes every file the last `make install` wrote, as its manifest lists them.
+# Removes every file the last `make install` wrote, as its manifest lists
+# them, below the same DESTDIR.
 uninstall:
-	@sh tools/uninstall.sh $(INSTALL_BUILD)/install_manifest.txt
+	@DESTDIR="$(DESTDIR)" sh tools/uninstall.sh $(INSTALL_BUILD)/install_manifest.txt
 
 # The Debian package, built from a copy of the tree in DEB_BUILD, where the
 # .deb lands.
