@@ -16,7 +16,7 @@ BUILD_QUIETLY = cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 # enough: for make run (with debug info) and make install (without).
 BUILD_PROGRAMS = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) -DBUILD_TESTING=OFF \
 	  -DVARLO_WERROR=$(WERROR) >/dev/null && \
-	cmake --build $(1) -j $(JOBS) -- --no-print-directory
+	cmake --build $(1) -j $(JOBS) --target varlo varlo-convert -- --no-print-directory
 
 .PHONY: all deps test-deps build program run test install uninstall deb bench bench-docs fuzz clean
 
