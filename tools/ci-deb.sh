@@ -24,6 +24,8 @@ lint=$(lintian --info "$out"/*.deb 2>&1 | grep -v '^running with root privileges
 
 apt install "$deb"
 files=$(dpkg-query -L varlo)
+apt-cache show varlo | grep -q '^Description: keyboard-driven melody composer' ||
+  fail "apt show varlo has no synopsis"
 mkdir "$work/elsewhere"
 cp tests/fixtures/demo/Birthday.vlo "$work/elsewhere"
 (

@@ -14,7 +14,8 @@ for tool in apt-get sudo npm; do
 done
 chmod +x "$work/bin"/*
 
-plan=$(make -C "$src" -n -s run)
+# Not the make that runs the tests: its flags and jobserver are not this one's.
+plan=$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -C "$src" -n -s run)
 installs=$(grep 'install-deps' <<<"$plan") || { echo "make run installs nothing:"; echo "$plan"; exit 1; }
 [ "$(wc -l <<<"$installs")" = 1 ] || { echo "make run calls the installer more than once:"; echo "$installs"; exit 1; }
 got=$(cd "$src" && PATH="$work/bin:$PATH" eval "$installs --dry-run" | sort)
