@@ -5,7 +5,8 @@
 set -e
 cd "$(dirname "$0")/.."
 out=$1
-rm -rf "$out"
+# Only what an earlier run left here goes: FOLDER may hold other things.
+rm -rf "$out/varlo" "$out"/varlo*_*.deb "$out"/varlo_*.buildinfo "$out"/varlo_*.changes
 mkdir -p "$out/varlo"
 # The work tree as it is (changes not yet committed included), without the
 # build folders.
