@@ -36,6 +36,10 @@ constexpr char kHelp[] =
     "SONG (tune, tune.vlo or ./tune.vlo, in this folder) is loaded after the\n"
     "greeting, as ? loads it. The manual: man varlo (docs/varlo.1 in the sources).\n";
 
+constexpr char kVersion[] =
+    "varlo " VARLO_VERSION "\n" VARLO_COPYRIGHT
+    "\nMIT License: free to use, copy, change and share, without warranty.\n";
+
 constexpr int kUsageError = 64;
 
 // One line on `err`: what is wrong, and the usage.
@@ -71,7 +75,7 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::FILE* out, s
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       text = kHelp;
     } else if (std::strcmp(argv[i], "--version") == 0) {
-      text = "varlo " VARLO_VERSION "\n";
+      text = kVersion;
     } else {
       continue;
     }

@@ -42,6 +42,9 @@ constexpr const char* kUsageHead =
     "it as Varlo does (.html); or the melody of a MIDI file (.mid) to a Varlo song\n"
     "(.vlo).\n"
     "\n";
+constexpr char kVersion[] =
+    "varlo-convert " VARLO_VERSION "\n" VARLO_COPYRIGHT
+    "\nMIT License: free to use, copy, change and share, without warranty.\n";
 constexpr const char* kUsageTail =
     "  -h, --help, --version\n"
     "\n"
@@ -242,7 +245,7 @@ int Run(const std::vector<std::string>& args, std::istream& stdIn, std::ostream&
       return 0;
     }
     if (o.version) {
-      out << "varlo-convert " << VARLO_VERSION << "\n";
+      out << kVersion;
       return 0;
     }
     const std::string unitWarning = WaitUnitWarning(std::getenv("VARLO_WAIT_UNIT_US"));

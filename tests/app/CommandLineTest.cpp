@@ -56,7 +56,9 @@ TEST(CommandLine, HelpFitsOneScreen) {
 TEST(CommandLine, FirstOptionWins) {
   Outcome version = RunWith({"song.vlo", "--version", "--help"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "varlo " VARLO_TEST_VERSION "\n");
+  EXPECT_EQ(version.out, "varlo " VARLO_TEST_VERSION
+                         "\nCopyright (c) 2026-2027 the Varlo authors\n"
+                         "MIT License: free to use, copy, change and share, without warranty.\n");
   EXPECT_TRUE(RunWith({"--help", "--version"}).out.starts_with("Usage:"));
   EXPECT_TRUE(RunWith({"-h", "--version"}).out.starts_with("Usage:"));
 }
