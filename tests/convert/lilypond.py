@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""The demo songs, and Birthday after "#", exported to MusicXML, converted
+"""The demo songs, Birthday after "#" and a song whose last word goes on
+(a last syllable ending in "-"), exported to MusicXML, converted
 by LilyPond's musicxml2ly (with its MIDI block) and engraved by LilyPond in
 one run: every file compiles into a PDF, and each tempo LilyPond is given
-is a whole number of quarter notes a minute.
+is a whole number of quarter notes a minute; no word is left unended.
 
 Run as: lilypond.py VARLO_CONVERT DEMO_FOLDER
 Exit 77 (skipped) where LilyPond is not installed."""
@@ -15,7 +16,8 @@ import sys
 import tempfile
 
 SONGS = {"Oratel": [], "Sanctiva": [], "Birthday": ["--time", "3/4", "--pickup", "400"],
-         "Spangled": [], "willcirc": [], "BirthdQ": ["--time", "3/4", "--pickup", "378"]}
+         "Spangled": [], "willcirc": [], "BirthdQ": ["--time", "3/4", "--pickup", "378"],
+         "Goes": []}
 
 
 def quickened(path, out):
@@ -40,9 +42,11 @@ def main():
     ok = True
     with tempfile.TemporaryDirectory() as box:
         for song in SONGS:
-            if song != "BirthdQ":
+            if song not in ("BirthdQ", "Goes"):
                 shutil.copy(os.path.join(demos, song + ".vlo"), box)
         quickened(os.path.join(demos, "Birthday.vlo"), os.path.join(box, "BirthdQ.vlo"))
+        with open(os.path.join(box, "Goes.vlo"), "wb") as f:
+            f.write(b"27 400 Hap-\r\n27 400 py\r\n29 400 birth-\r\n31 400 day-\r\n")
         with open(os.path.join(box, "tempo.cfg"), "wb") as f:
             f.write(b"30 (t)\r\n100 (g)\r\n400 (q)\r\n")
         sources = []
@@ -67,6 +71,9 @@ def main():
                              capture_output=True, text=True, timeout=240, cwd=box)
         if run.returncode != 0:
             print("lilypond failed: %s" % run.stderr[-3000:])
+            ok = False
+        if "unterminated hyphen" in run.stderr:
+            print("lilypond: %s" % run.stderr[-3000:])
             ok = False
         for song in SONGS:
             if not os.path.exists(os.path.join(box, song + ".pdf")):

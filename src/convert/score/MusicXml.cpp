@@ -258,7 +258,7 @@ class Writer {
       if (tieStart) Tie("tied", "start");
       Close();
     }
-    if (lyric) Lyric(w.words);
+    if (lyric) Lyric(w);
     Close();
   }
 
@@ -268,9 +268,11 @@ class Writer {
     Close();
   }
 
-  void Lyric(const std::string& words) {
+  void Lyric(const WrittenSlot& w) {
+    const std::string& words = w.words;
     const std::string text(ScoreText(words));
-    const Syllabic syllabic = SyllabicOf(goesOn_, words);
+    Syllabic syllabic = SyllabicOf(goesOn_, words);
+    if (&w == lastWords_) syllabic = goesOn_ ? Syllabic::kEnd : Syllabic::kSingle;
     goesOn_ = GoesOn(words);
     if (text.empty()) return;
     Open("lyric");
@@ -294,11 +296,40 @@ class Writer {
     }
   }
 
+  // The divisions of a beat: a dotted quarter in 6/8, 9/8 and 12/8.
+  int64_t BeatLength() const {
+    const int64_t note = 4 * divisions_ / s_.time.beatType;
+    const bool compound = s_.time.beatType >= 8 && s_.time.beats > 3 && s_.time.beats % 3 == 0;
+    return std::max<int64_t>(1, compound ? 3 * note : note);
+  }
+
+  // The next rest of a silence as a copyist writes it: within a beat, the
+  // longest part of the beat its place is a multiple of (a sixteenth, then
+  // an eighth); from a beat on, whole beats at once, else what is left. In
+  // a bar of an even number of beats, only a rest from its start crosses
+  // its middle.
+  int64_t RestPiece(int64_t length) const {
+    const int64_t beat = BeatLength();
+    const int64_t at = bar_ - left_;
+    const int64_t into = at % beat;
+    if (into == 0) {
+      int64_t piece = std::min(left_, length >= beat ? length / beat * beat : length);
+      const int64_t middle = bar_ / 2;
+      if (bar_ / beat % 2 == 0 && at > 0 && at < middle && at + piece > middle) piece = middle - at;
+      return piece;
+    }
+    const int64_t room = std::min(length, beat - into);
+    for (int64_t part = beat; part >= 1; part /= 2)
+      if (into % part == 0 && part <= room) return part;
+    return room;
+  }
+
   // The slot as heads tied across bar lines and within bars.
   void Slot(const WrittenSlot& w, int64_t length) {
     const bool note = w.key >= 0;
     for (bool first = true; length > 0; first = false) {
-      const struct Head h = LongestHead(std::min(length, left_), divisions_);
+      const struct Head h =
+          LongestHead(note ? std::min(length, left_) : RestPiece(length), divisions_);
       length -= h.length;
       Put(w, h, note && !first, note && length > 0, first && !w.words.empty());
     }
@@ -318,18 +349,39 @@ class Writer {
           !FitsGrid(w.value, s_.quarter, 16))
         ++offGrid_;
       if (length > 0) {
-        slots.emplace_back(&w, length);
+        // A silence of many rest slots is written as one.
+        if (w.key < 0 && !slots.empty() && slots.back().first->key < 0) {
+          slots.back().second += length;
+        } else {
+          slots.emplace_back(&w, length);
+        }
         total_ += length;
       } else if (w.key >= 0) {
         ++empty_;
       }
     }
-    // The last bar is filled with rests.
+    // The silence after the last note only fills its bar, unless the song
+    // repeats: then it is part of every pass. The last bar is filled with
+    // rests.
+    if (!s_.repeats && !slots.empty() && slots.back().first->key < 0) {
+      total_ -= slots.back().second;
+      slots.pop_back();
+    }
     const int64_t fill = total_ <= left_ ? left_ - total_ : (bar_ - (total_ - left_) % bar_) % bar_;
     if (fill > 0) {
-      slots.emplace_back(&rest_, fill);
+      if (!slots.empty() && slots.back().first->key < 0) {
+        slots.back().second += fill;
+      } else {
+        slots.emplace_back(&rest_, fill);
+      }
       total_ += fill;
     }
+    // A word that goes on past the last syllable ends there.
+    for (auto it = slots.rbegin(); it != slots.rend(); ++it)
+      if (!it->first->words.empty()) {
+        lastWords_ = it->first;
+        break;
+      }
     for (const auto& [w, length] : slots) Slot(*w, length);
   }
 
@@ -345,6 +397,7 @@ class Writer {
   int64_t total_ = 0;  // divisions still to write
   int offGrid_ = 0, empty_ = 0;
   const WrittenSlot rest_;
+  const WrittenSlot* lastWords_ = nullptr;
   tinyxml2::XMLPrinter p_;
 };
 

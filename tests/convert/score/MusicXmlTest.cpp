@@ -33,7 +33,7 @@ TEST_F(ConvertTest, MusicXmlHasTheNotesTiedAcrossBarsWithWordsSpeltByTheKey) {
   // Index 28 is key 61: D flat in B flat major, and E (31) a natural. 3/4
   // after a pickup of a quarter; the rest of a half note crosses the first
   // bar line, the dotted half after it the second. The empty slot a load
-  // adds is a rest that only fills the last bar, with the rests after it.
+  // adds is silence after the last note: one rest fills the last bar.
   dir.Put("tune.vlo",
           "28 400 Hap-\r\n28 200 pi-\r\n29 200 ness\r\n31 400   & <you>\r\n0 800\r\n"
           "32 1200 \"o'\"\r\n");
@@ -55,8 +55,7 @@ TEST_F(ConvertTest, MusicXmlHasTheNotesTiedAcrossBarsWithWordsSpeltByTheKey) {
       "2 rest 2 quarter 0 - - -\n"
       "2 F 0 4 4 half 0 sta single \"o'\"\n"
       "3 F 0 4 2 quarter 0 sto - -\n"
-      "3 rest 1 eighth 0 - - -\n"
-      "3 rest 3 quarter 1 - - -\n"
+      "3 rest 4 half 0 - - -\n"
       "barline light-heavy -\n";
   EXPECT_EQ(Shell(std::string(kReadScore) + " tune.musicxml"), want);
 }
@@ -138,6 +137,47 @@ TEST_F(ConvertTest, MusicXmlFindsTheBeatOfAQuickenedSongAndMarksAWholeTempo) {
               0);
     EXPECT_EQ(Shell(std::string(kReadTempo) + " b.musicxml").substr(0, std::string(want).size()),
               want);
+  }
+}
+
+// Silences as a copyist writes them: rest slots in a row as one silence, in
+// the fewest rests that keep the beats; the silence after the last note
+// only fills its bar, unless the song repeats. A word still going on at the
+// last syllable ends there.
+TEST_F(ConvertTest, MusicXmlWritesRestsByTheBeatAndEndsTheLastWord) {
+  struct Case {
+    const char* time;
+    const char* song;
+    const char* want;  // "type dots" of each rest, then the last syllabic
+  } cases[] = {
+      // A sixteenth, then two rest slots of a sixteenth and an eighth.
+      {"4/4", "27 100 a\r\n0 100\r\n0 200\r\n27 1200 b-\r\n", "16th 0, eighth 0, single"},
+      {"4/4", "27 200 a-\r\n0 200\r\n0 800\r\n27 400 b-\r\n0 100\r\n",
+       "eighth 0, quarter 0, quarter 0, end"},
+      // A dotted eighth from a beat; whole beats of 3/4 at once, up to the
+      // bar line.
+      {"3/4", "27 400 a\r\n0 300\r\n27 100 b\r\n0 400\r\n0 400\r\n27 400 c\r\n",
+       "eighth 1, quarter 0, quarter 0, quarter 0, single"},
+      {"3/4", "27 400 a\r\n0 800\r\n27 400 c\r\n", "half 0, half 0, single"},
+      // 6/8 counts dotted quarters.
+      {"6/8", "27 200 a\r\n0 200\r\n0 200\r\n0 600\r\n27 200 b\r\n",
+       "eighth 0, eighth 0, quarter 1, eighth 0, eighth 0, quarter 1, single"},
+      // No half rest from beat 2 of 4/4. A repeating song keeps its silence.
+      {"4/4", "27 400 a\r\n0 1600\r\n-1 100\r\n", "quarter 0, half 0, whole 0, single"},
+  };
+  for (const Case& c : cases) {
+    dir.Put("rests.vlo", c.song);
+    ASSERT_EQ(Convert({"--time", c.time, "--quarter", "400", "rests.vlo", "rests.musicxml"}), 0)
+        << err;
+    const std::string got = Shell(
+        "/usr/bin/python3 -c '\n"
+        "import sys, xml.etree.ElementTree as ET\n"
+        "r = ET.parse(sys.argv[1]).getroot()\n"
+        "out = [\"%s %d\" % (n.findtext(\"type\"), len(n.findall(\"dot\")))\n"
+        "       for n in r.iter(\"note\") if n.find(\"rest\") is not None]\n"
+        "print(\", \".join(out + [list(r.iter(\"syllabic\"))[-1].text]))\n"
+        "' rests.musicxml");
+    EXPECT_EQ(got, std::string(c.want) + "\n") << c.time << " " << testing::PrintToString(c.song);
   }
 }
 
