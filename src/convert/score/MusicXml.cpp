@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "convert/score/Beat.h"
@@ -208,6 +209,16 @@ class Writer {
     Close();
   }
 
+  // A head in its bar: at `at` divisions from the start of a full bar, with
+  // its beams from the first (eighths) to the fourth (64ths).
+  struct Placed {
+    const WrittenSlot* w;
+    struct Head h;
+    bool tieStop, tieStart, lyric;
+    int64_t at;
+    std::array<const char*, 4> beams;
+  };
+
   void StartMeasure() {
     Open("measure");
     p_.PushAttribute("number", measure_);
@@ -234,7 +245,10 @@ class Writer {
   }
 
   // One note head (or rest) of `length` divisions.
-  void Head(const WrittenSlot& w, const struct Head& h, bool tieStop, bool tieStart, bool lyric) {
+  void Head(const Placed& p) {
+    const WrittenSlot& w = *p.w;
+    const struct Head& h = p.h;
+    const bool tieStop = p.tieStop, tieStart = p.tieStart;
     Open("note");
     if (w.key < 0) {
       Empty("rest");
@@ -252,13 +266,19 @@ class Writer {
     Leaf("voice", 1);
     Leaf("type", h.type->name);
     for (int i = 0; i < h.dots; ++i) Empty("dot");
+    for (int level = 0; level < 4 && p.beams[level]; ++level) {
+      Open("beam");
+      p_.PushAttribute("number", level + 1);
+      p_.PushText(p.beams[level]);
+      Close();
+    }
     if (tieStop || tieStart) {
       Open("notations");
       if (tieStop) Tie("tied", "stop");
       if (tieStart) Tie("tied", "start");
       Close();
     }
-    if (lyric) Lyric(w);
+    if (p.lyric) Lyric(w);
     Close();
   }
 
@@ -282,17 +302,70 @@ class Writer {
     Close();
   }
 
-  // One head of the slot at a time, in bars opened as needed; the bar that
-  // ends the piece gets the closing bar line.
+  // One head of the slot at a time, gathered bar by bar; a full bar is
+  // written with its beams, and the bar that ends the piece gets the closing
+  // bar line.
   void Put(const WrittenSlot& w, const struct Head& h, bool tieStop, bool tieStart, bool lyric) {
-    if (!opened_) StartMeasure();
-    opened_ = true;
-    Head(w, h, tieStop, tieStart, lyric);
+    barHeads_.push_back({&w, h, tieStop, tieStart, lyric, bar_ - left_, {}});
     left_ -= h.length;
     total_ -= h.length;
     if (left_ == 0) {
+      Beam(barHeads_);
+      StartMeasure();
+      for (const Placed& p : barHeads_) Head(p);
+      barHeads_.clear();
       EndMeasure(total_ == 0);
-      opened_ = false;
+    }
+  }
+
+  // Eighths and shorter beamed within a beat (eighths alone within half a
+  // bar of 4/4, as MuseScore and LilyPond group them), a rest or a longer
+  // note breaking the beam; a shorter note's further beams join its
+  // neighbours' of the same value, else hook towards the group.
+  void Beam(std::vector<Placed>& heads) const {
+    auto beams = [](const Placed& p) {
+      if (p.w->key < 0) return 0;
+      const int sixtyFourths = p.h.type->sixtyFourths;
+      return sixtyFourths <= 1   ? 4
+             : sixtyFourths <= 2 ? 3
+             : sixtyFourths <= 4 ? 2
+             : sixtyFourths <= 8 ? 1
+                                 : 0;
+    };
+    // The end of the beamable run from `i` within a group of `span`.
+    auto run = [&](std::size_t i, int64_t span) {
+      std::size_t j = i;
+      const int64_t group = heads[i].at / span;
+      while (j < heads.size() && beams(heads[j]) > 0 && heads[j].at / span == group &&
+             heads[j].at + heads[j].h.length <= (group + 1) * span)
+        ++j;
+      return j;
+    };
+    const bool common = s_.time.beats == 4 && s_.time.beatType == 4;
+    for (std::size_t i = 0; i < heads.size();) {
+      std::size_t j = run(i, BeatLength());
+      if (common) {
+        const std::size_t half = run(i, 2 * BeatLength());
+        if (std::all_of(heads.begin() + static_cast<std::ptrdiff_t>(i),
+                        heads.begin() + static_cast<std::ptrdiff_t>(half),
+                        [&](const Placed& p) { return beams(p) == 1; }))
+          j = std::max(j, half);
+      }
+      if (j - i >= 2) {
+        for (int level = 1; level <= 4; ++level) {
+          for (std::size_t k = i; k < j; ++k) {
+            if (beams(heads[k]) < level) continue;
+            const bool before = k > i && beams(heads[k - 1]) >= level;
+            const bool after = k + 1 < j && beams(heads[k + 1]) >= level;
+            heads[k].beams[level - 1] = before && after ? "continue"
+                                        : after         ? "begin"
+                                        : before        ? "end"
+                                        : k == i        ? "forward hook"
+                                                        : "backward hook";
+          }
+        }
+      }
+      i = std::max(j, i + 1);
     }
   }
 
@@ -391,7 +464,7 @@ class Writer {
   int64_t left_ = 0;  // divisions left in the bar
   bool implicit_ = false;
   bool first_ = true;
-  bool opened_ = false;
+  std::vector<Placed> barHeads_;
   bool goesOn_ = false;
   int measure_ = 1;
   int64_t total_ = 0;  // divisions still to write

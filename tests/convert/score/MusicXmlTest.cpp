@@ -181,5 +181,46 @@ TEST_F(ConvertTest, MusicXmlWritesRestsByTheBeatAndEndsTheLastWord) {
   }
 }
 
+// Beams by the beats: within a beat, eighths alone within half a bar of
+// 4/4; a rest, a longer note or a beat's end breaks them; a lone sixteenth
+// hooks towards its group.
+TEST_F(ConvertTest, MusicXmlBeamsByTheBeat) {
+  struct Case {
+    const char* time;
+    const char* song;
+    const char* want;  // "type beam1/beam2/..." of each note
+  } cases[] = {
+      {"4/4",
+       "27 200 a\r\n29 100 b\r\n31 100 c\r\n27 100 d\r\n29 300 e\r\n27 200 f\r\n"
+       "0 200\r\n31 50 g\r\n31 50 h\r\n31 100 i\r\n31 200 j\r\n",
+       "eighth begin, 16th continue/begin, 16th end/end, 16th begin/forward hook, eighth end, "
+       "eighth -, 32nd begin/begin/begin, 32nd continue/continue/end, 16th continue/end, "
+       "eighth end"},
+      // Four eighths across beats 1 and 2 of 4/4 are one group, not across
+      // the middle; in 3/4 and 6/8 the groups are the beats.
+      {"4/4", "27 200\r\n27 200\r\n27 200\r\n27 200\r\n27 200\r\n27 200\r\n27 400\r\n",
+       "eighth begin, eighth continue, eighth continue, eighth end, eighth begin, eighth end, "
+       "quarter -"},
+      {"3/4", "27 200\r\n27 200\r\n27 200\r\n27 200\r\n27 400\r\n",
+       "eighth begin, eighth end, eighth begin, eighth end, quarter -"},
+      {"6/8", "27 200\r\n27 200\r\n27 200\r\n27 200\r\n27 400\r\n",
+       "eighth begin, eighth continue, eighth end, eighth -, quarter -"},
+  };
+  for (const Case& c : cases) {
+    dir.Put("beams.vlo", c.song);
+    ASSERT_EQ(Convert({"--time", c.time, "--quarter", "400", "beams.vlo", "beams.musicxml"}), 0)
+        << err;
+    const std::string got = Shell(
+        "/usr/bin/python3 -c '\n"
+        "import sys, xml.etree.ElementTree as ET\n"
+        "r = ET.parse(sys.argv[1]).getroot()\n"
+        "print(\", \".join(\"%s %s\" % (n.findtext(\"type\"),\n"
+        "      \"/\".join(b.text for b in n.findall(\"beam\")) or \"-\")\n"
+        "      for n in r.iter(\"note\") if n.find(\"rest\") is None))\n"
+        "' beams.musicxml");
+    EXPECT_EQ(got, std::string(c.want) + "\n") << c.time << " " << testing::PrintToString(c.song);
+  }
+}
+
 }  // namespace
 }  // namespace varlo::test
