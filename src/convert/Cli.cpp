@@ -8,6 +8,7 @@
 #include "convert/LoadableName.h"
 #include "convert/Options.h"
 #include "convert/audio/Audio.h"
+#include "convert/melody/GridSong.h"
 #include "convert/melody/Melody.h"
 #include "convert/melody/PartList.h"
 #include "convert/melody/Parts.h"
@@ -187,7 +188,14 @@ void MidiToSong(const Options& o, const Place& in, const Place& out, Streams& io
   } else {
     const Melody melody = ExtractMelody(file, o.track, o.channel, in.path);
     notices = melody.notices;
-    for (std::string& n : BuildSong(v, melody, o.waitUnitUs)) notices.push_back(std::move(n));
+    // On the file's own beat, unless asked for the timing as it sounds or
+    // the file is Varlo's own at that timing.
+    std::optional<std::vector<std::string>> beat;
+    if (!o.exactTiming && !IsOwnExact(file)) beat = BuildGridSong(v, melody, o.waitUnitUs);
+    if (!o.exactTiming && !IsOwnExact(file) && !beat && melody.quarterUs <= 0)
+      notices.push_back("the file changes tempo: read at its timing as it sounds");
+    for (std::string& n : beat ? *beat : BuildSong(v, melody, o.waitUnitUs))
+      notices.push_back(std::move(n));
     if (melody.endsAtRestart)
       if (const int left = AppendLinesFromMarker(
               v, file.tracks[static_cast<std::size_t>(melody.track - 1)], kMaxLines))

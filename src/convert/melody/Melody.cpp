@@ -1,6 +1,7 @@
 #include "convert/melody/Melody.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -147,10 +148,18 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
   }
   for (std::size_t i = 0; i < voice.size(); ++i) {
     const auto& span = voice[i].second;
-    m.notes.push_back({tempo.UsAt(span.first), tempo.UsAt(span.second), voice[i].first->key,
-                       std::move(words[i])});
+    m.notes.push_back({tempo.UsAt(span.first), tempo.UsAt(span.second), span.first, span.second,
+                       voice[i].first->key, std::move(words[i])});
   }
   m.endUs = tempo.UsAt(end);
+  m.endTick = end;
+  m.division = file.division;
+  if (!(file.division & 0x8000)) {
+    m.quarterUs = tempo.UsAt(file.division) - tempo.UsAt(0);
+    for (const MidiTrack& track : file.tracks)
+      for (const MidiEvent& e : track.events)
+        if (e.kind == MidiEvent::kTempo && std::abs(e.tempoUs - m.quarterUs) > 0.5) m.quarterUs = 0;
+  }
   if (m.notes.empty()) throw ConvertError{1, path + ": no notes that last any time"};
 
   m.notices = ReadingNotices(file);

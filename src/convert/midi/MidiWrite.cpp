@@ -70,6 +70,7 @@ std::string WriteMidi(const Varlo& v, const Timeline& timeline, std::string_view
   putRests(timeline.end);
   const int64_t end = tick(timeline.end);
   if (sounding >= 0) t.Channel(end, 0x80, static_cast<uint8_t>(sounding), 64);
+  t.Meta(end, MidiTrackBytes::kText, kExactText);
   if (timeline.endedAtMarker) {
     t.Meta(end, MidiTrackBytes::kMarker, kRestartMarkerText);
     for (const std::string& line : LinesFromMarker(v))

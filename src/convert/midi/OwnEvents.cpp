@@ -7,6 +7,13 @@
 
 namespace varlo::convert {
 
+bool IsOwnExact(const MidiFile& file) {
+  for (const MidiTrack& t : file.tracks)
+    for (const MidiEvent& e : t.events)
+      if (e.kind == MidiEvent::kText && e.text == kExactText) return true;
+  return false;
+}
+
 std::vector<SlotMark> SlotMarks(const MidiTrack& t) {
   std::vector<SlotMark> marks;
   for (const MidiEvent& e : t.events) {

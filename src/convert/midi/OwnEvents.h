@@ -21,6 +21,11 @@ inline constexpr std::string_view kRestMark = "Varlo rest";
 inline constexpr std::string_view kShortNoteMark = "Varlo note ";
 inline constexpr std::string_view kLineText = "Varlo line: ";  // and the song line
 
+// The text event that ends a file of Varlo's own at the exact timing, which
+// reads back as it sounds.
+inline constexpr std::string_view kExactText = "Varlo exact timing";
+bool IsOwnExact(const MidiFile& file);
+
 // A marker of a slot no note starts.
 struct SlotMark {
   uint64_t tick;

@@ -30,8 +30,12 @@ int RoundedAt(std::span<const int64_t> durations, int quarter) {
 
 Beat SongBeat(std::span<const int64_t> durations, int preferred) {
   Beat best{preferred, RoundedAt(durations, preferred), false};
-  // A tune with a triplet here and there is still written in its own beat.
-  if (best.rounded * 2 < static_cast<int>(durations.size())) return best;
+  // A tune with a triplet here and there is still written in its own beat,
+  // as long as half its values are sixteenths of it.
+  if (best.rounded == 0 ||
+      (best.rounded * 2 < static_cast<int>(durations.size()) &&
+       OnSixteenths(durations, preferred) * 2 >= static_cast<int>(durations.size())))
+    return best;
 
   std::vector<int64_t> sounding;
   for (int64_t d : durations)
@@ -46,20 +50,17 @@ Beat SongBeat(std::span<const int64_t> durations, int preferred) {
     candidates.insert(d * 2);
     if (d % 2 == 0) candidates.insert(d / 2);
   }
-  int64_t top = preferred;
-  int topOn = OnSixteenths(durations, preferred);
-  double topDistance = 0;
+  // The fewest values rounded, then the nearest to `preferred`: the
+  // quarter note rather than its half or double.
   for (int64_t q : candidates) {
     if (q > INT16_MAX || middle * 4 < q || middle > q * 4) continue;
-    const int on = OnSixteenths(durations, q);
+    const int rounded = RoundedAt(durations, static_cast<int>(q));
     const double distance = std::abs(std::log(static_cast<double>(q) / preferred));
-    if (on < topOn || (on == topOn && distance >= topDistance)) continue;
-    top = q;
-    topOn = on;
-    topDistance = distance;
+    const double bestDistance = std::abs(std::log(static_cast<double>(best.quarter) / preferred));
+    if (rounded < best.rounded ||
+        (rounded == best.rounded && best.found && distance < bestDistance))
+      best = {static_cast<int>(q), rounded, true};
   }
-  const int rounded = RoundedAt(durations, static_cast<int>(top));
-  if (rounded < best.rounded) best = {static_cast<int>(top), rounded, true};
   return best;
 }
 

@@ -23,10 +23,11 @@ bool FitsGrid(int64_t duration, int64_t quarter, int64_t parts);
 // How many of `durations` FitsGrid leaves off the 64th notes of `quarter`.
 int RoundedAt(std::span<const int64_t> durations, int quarter);
 
-// `preferred` when it writes most durations exactly; else the quarter note
-// that puts the most durations on a sixteenth note's grid, among the
-// durations themselves, their halves and their doubles (the one nearest
-// `preferred` of those that do as well), when it rounds fewer durations.
+// `preferred` when it writes every duration exactly, or most of them with
+// half of them on its sixteenths; else the quarter note that writes the
+// most durations exactly, among the durations, their halves and their
+// doubles (the nearest `preferred` of those that do as well), when it
+// rounds fewer than `preferred`.
 Beat SongBeat(std::span<const int64_t> durations, int preferred);
 
 }  // namespace varlo::convert

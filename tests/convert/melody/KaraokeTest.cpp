@@ -34,7 +34,7 @@ f.save("song.kar")
 TEST_F(ConvertTest, KaraokeWordsLandOnTheirNotes) {
   Shell(kMakeKaraoke);
   ASSERT_EQ(status, 0);
-  ASSERT_EQ(Convert({"song.kar", "song.vlo"}), 0) << err;
+  ASSERT_EQ(Convert({"--timing", "exact", "song.kar", "song.vlo"}), 0) << err;
   // "/" and "\" part words; "ci" + "ty" is one word, "Happy " + "birth"
   // keeps its one blank, "la" + "\la" gets one, and so do two verses' words
   // at once ("end", "fin"); neither the credit nor the "@" title is sung.

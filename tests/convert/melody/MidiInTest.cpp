@@ -44,7 +44,7 @@ f.save("busy.mid")
 TEST_F(ConvertTest, BusyMidiBecomesOneVoiceOf499Lines) {
   Shell(kMakeBusy);
   ASSERT_EQ(status, 0);
-  ASSERT_EQ(Convert({"busy.mid", "busy.vlo"}), 0) << err;
+  ASSERT_EQ(Convert({"--timing", "exact", "busy.mid", "busy.vlo"}), 0) << err;
   // At Tempo 30 a Duration unit holds 1 ms (0.99999); every slot is followed
   // by the gap of 3.333 ms. The chord keeps its top (67, index 34); the
   // rest after it fills to the next onset; key 20 moves up two octaves and
@@ -120,12 +120,13 @@ f = mido.MidiFile(ticks_per_beat=480, charset="utf-8"); f.tracks.append(t); f.sa
   // Tempo 3 and no gap: a Duration unit is 0.1 ms; the trailing silence of
   // 300 ms, less the empty slot a load adds (100 units, 10 ms), is a rest.
   dir.Put("tempo.cfg", "3 (t)\r\n0 (g)\r\n400 (q)\r\n");
-  ASSERT_EQ(Convert({"one.mid", "one.vlo"}), 0) << err;
+  ASSERT_EQ(Convert({"--timing", "exact", "one.mid", "one.vlo"}), 0) << err;
   EXPECT_EQ(Read("one.vlo"), "36 9000 caf\x82 au lait\r\n0 2900 \r\n");
   // Capped: 900 ms at Tempo 1 in units of 10 us is 90000 units; what the
   // note cannot hold is silent, with the 300 ms after it less the empty
   // slot's 1 ms: 871.33 ms of rests, two full and the remainder.
-  ASSERT_EQ(Convert({"--tempo", "1", "--gap", "0", "--wait-unit-us", "10", "one.mid", "one.vlo"}),
+  ASSERT_EQ(Convert({"--timing", "exact", "--tempo", "1", "--gap", "0", "--wait-unit-us", "10",
+                     "one.mid", "one.vlo"}),
             0);
   EXPECT_EQ(Read("one.vlo"), "36 32767 caf\x82 au lait\r\n0 32767 \r\n0 32767 \r\n0 21599 \r\n");
   EXPECT_NE(err.find(": line 1: a note longer than Duration 32767 holds, capped (its end is "
@@ -151,7 +152,7 @@ t = mido.MidiTrack([mido.MetaMessage("set_tempo", tempo=480000),
 f = mido.MidiFile(ticks_per_beat=480); f.tracks.append(t); f.save("gap.mid")
 ')");
   ASSERT_EQ(status, 0);
-  ASSERT_EQ(Convert({"gap.mid", "gap.vlo"}), 0) << err;
+  ASSERT_EQ(Convert({"--timing", "exact", "gap.mid", "gap.vlo"}), 0) << err;
   // The silence is a full rest (32767 units and its gap, 32770 ms) and the
   // remainder (7223 units): the second note starts on time and keeps its
   // length.

@@ -64,7 +64,7 @@ TEST_F(ConvertTest, MidiIsReadAsPlayersReadIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     std::filesystem::remove(dir / "x.vlo");
-    EXPECT_EQ(Convert({c.file, "x.vlo"}), c.status);
+    EXPECT_EQ(Convert({"--timing", "exact", c.file, "x.vlo"}), c.status);
     if (c.status == 0) {
       EXPECT_EQ(Read("x.vlo"), c.song);
       const bool whole = std::string(c.file) != "cut2.mid";
