@@ -24,8 +24,9 @@ std::optional<std::vector<std::string>> BuildGridSong(Varlo& v, const Melody& me
   if (melody.quarterUs <= 0 || melody.division == 0 || v.Tempo < 1 || !(unitUs > 0))
     return std::nullopt;
   const int64_t division = melody.division;
-  // The coarsest grid that holds every onset within a few ticks (abc2midi
-  // starts notes a tick late), else 32nd notes; the triplet grids for
+  // The coarsest grid that holds all but one in 50 onsets within a few
+  // ticks (abc2midi starts notes a tick late; a grace note is no reason to
+  // write a tune in 128th notes), else 32nd notes; the triplet grids for
   // swung and triplet tunes.
   const int64_t slack = std::max<int64_t>(1, division / 120);
   auto distance = [&](uint64_t tick, int64_t parts) {
@@ -34,8 +35,10 @@ std::optional<std::vector<std::string>> BuildGridSong(Varlo& v, const Melody& me
   };
   int64_t parts = kParts;
   for (int64_t p : {8, 16, 12, 24, 32, 48, 64, 96}) {
-    if (std::all_of(melody.notes.begin(), melody.notes.end(),
-                    [&](const MelodyNote& n) { return distance(n.onTick, p) <= slack; })) {
+    const auto off =
+        std::count_if(melody.notes.begin(), melody.notes.end(),
+                      [&](const MelodyNote& n) { return distance(n.onTick, p) > slack; });
+    if (off * 50 <= static_cast<std::ptrdiff_t>(melody.notes.size())) {
       parts = p;
       break;
     }
