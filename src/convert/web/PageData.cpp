@@ -69,7 +69,7 @@ std::string WordsJson(const std::vector<Shown>& shown) {
     } else if (own[i]) {
       out += '1';
     } else {
-      AppendJson(out, Cp437ToUtf8(words[i]));
+      AppendJson(out, LyricText(words[i]));
     }
   }
   return out;
@@ -113,7 +113,7 @@ std::string PageData(Varlo& v, const Timeline& ns, const std::string& stem,
     if (!shownJson.empty()) shownJson += ',';
     shownJson += std::to_string((s.time - last) / tick) + ',' + std::to_string(at->second) + ',';
     last = s.time;
-    AppendJson(shownJson, Cp437ToUtf8(s.syllable));
+    AppendJson(shownJson, LyricText(s.syllable));
   }
   out += "],\"marks\":[" + markJson + "],\"tick\":" + std::to_string(tick);
   out += ",\"shown\":[" + shownJson + "],\"words\":[" + WordsJson(ns.shown) + "],\"tones\":[";
