@@ -452,7 +452,7 @@ describe('the voice, rendered offline, against the WAV of the same song', () => 
 
 // ------------------------------------------------ what a person receiving it gets
 
-const version = run(convert, ['--version']).trim().replace(/^varlo-convert /, '');
+const version = run(convert, ['--version']).split('\n')[0].replace(/^varlo-convert /, '');
 const made = `Made with Varlo ${version}, a melody composer for the terminal.`;
 
 describe('the caption says what the page is', () => {
