@@ -412,18 +412,24 @@
   offer(document.getElementById('get-mid'), bytesOf(atob(song.mid)), 'audio/midi');
   const wavLink = document.getElementById('get-wav');
   wavLink.href = '#get-wav';
+  const label = wavLink.textContent;
   let wavMade = null;
   wavLink.addEventListener('click', (e) => {
     if (wavLink.href.startsWith('blob:')) return;
     e.preventDefault();
     if (wavMade) return;
-    const label = wavLink.textContent;
     wavLink.textContent = 'making ' + label + '\u2026';
-    wavMade = renderPass().then((samples) => {
-      offer(wavLink, wavFile(samples), 'audio/wav');
-      wavLink.textContent = label;
-      wavLink.click();
-    });
+    wavMade = renderPass().then(
+      (samples) => {
+        offer(wavLink, wavFile(samples), 'audio/wav');
+        wavLink.textContent = label;
+        wavLink.click();
+      },
+      () => {
+        wavLink.textContent = label + ' (this browser could not make it; click to try again)';
+        wavMade = null;
+      },
+    );
   });
 
   // For tests: one pass rendered offline, as base64 of 32-bit float samples.
