@@ -1,6 +1,7 @@
 #include "convert/Cli.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -186,8 +187,22 @@ void MidiToSong(const Options& o, const Place& in, const Place& out, Streams& io
   if (auto grid = ReadGridSong(v, file)) {
     notices = std::move(*grid);
   } else {
-    const Melody melody = ExtractMelody(file, o.track, o.channel, in.path);
+    Melody melody = ExtractMelody(file, o.track, o.channel, in.path);
     notices = melody.notices;
+    // A long silence before the tune is most often a file's count-in or a
+    // part that enters late.
+    constexpr double kLongLeadInUs = 4e6;
+    const double leadIn = melody.notes.front().onUs;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f s", leadIn / 1e6);
+    if (o.trim && leadIn > 0) {
+      TrimLeadIn(melody);
+      notices.push_back(std::string("the ") + seconds +
+                        " of silence before the first note left out");
+    } else if (leadIn > kLongLeadInUs) {
+      notices.push_back(std::string("the tune starts after ") + seconds +
+                        " of silence; --trim starts the song at its first note");
+    }
     // On the file's own beat, unless asked for the timing as it sounds or
     // the file is Varlo's own at that timing.
     std::optional<std::vector<std::string>> beat;

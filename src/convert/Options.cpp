@@ -113,6 +113,10 @@ constexpr OptionRow kTable[] = {
      [](Options& o, const std::string& v) {
        o.channel = static_cast<int>(Integer("--channel", v, 1, 16));
      }},
+    {"--trim", nullptr, kMidiFile, kSongFile,
+     "MIDI to song: start the song at its first note, without the silence\n"
+     "before it",
+     [](Options& o, const std::string&) { o.trim = true; }},
     {"--format", "F", kSongFile | kMidiFile, kAll,
      "the format of \"-\" (standard input or output): mid or vlo",
      [](Options& o, const std::string& v) {

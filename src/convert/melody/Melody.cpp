@@ -169,6 +169,8 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
     if (others > 1)
       m.notices.push_back("the melody taken from " + PartName(part) + ": " + choice.why +
                           "; --list shows every part, --track and --channel take another");
+    else if (others == 1 && !IsOwnExact(file))
+      m.notices.push_back("the melody taken from " + PartName(part) + ", the file's only part");
   }
   if (unplaced)
     m.notices.push_back(Counted(unplaced, "lyric") + " on no note of the melody left out");
@@ -191,6 +193,23 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
       m.notices.push_back(Counted(others, "note") + " of other tracks or channels left out");
   }
   return m;
+}
+
+void TrimLeadIn(Melody& m) {
+  if (m.notes.empty()) return;
+  // Whole quarter notes of ticks, so that every note keeps its place in the
+  // beat.
+  const uint64_t ticks =
+      m.division && !(m.division & 0x8000) ? m.notes[0].onTick / m.division * m.division : 0;
+  const double us = m.notes[0].onUs;
+  for (MelodyNote& n : m.notes) {
+    n.onUs -= us, n.offUs -= us;
+    n.onTick -= ticks, n.offTick -= ticks;
+  }
+  for (double& r : m.restsUs) r -= us;
+  std::erase_if(m.restsUs, [](double r) { return r < 0; });
+  m.endUs -= us;
+  m.endTick -= ticks;
 }
 
 }  // namespace varlo::convert

@@ -35,4 +35,8 @@ struct Melody {
 // there is no such track or channel, or no notes.
 Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::string& path);
 
+// Starts the melody at its first note: the silence before it left out (in
+// ticks, whole quarter notes of it, so that the beat stays).
+void TrimLeadIn(Melody& m);
+
 }  // namespace varlo::convert

@@ -46,7 +46,9 @@ TEST_F(ConvertTest, KaraokeWordsLandOnTheirNotes) {
             "34 900 la la\r\n0 94 \r\n"
             "36 400 end fin\r\n");
   EXPECT_EQ(err, "varlo-convert: " + dir.path() +
-                     "/song.kar: 1 lyric on no note of the melody left out\n");
+                     "/song.kar: the melody taken from track 3, channel 1, the file's only part\n"
+                     "varlo-convert: " +
+                     dir.path() + "/song.kar: 1 lyric on no note of the melody left out\n");
 }
 
 }  // namespace

@@ -157,7 +157,43 @@ f = mido.MidiFile(ticks_per_beat=480); f.tracks.append(t); f.save("gap.mid")
   // remainder (7223 units): the second note starts on time and keeps its
   // length.
   EXPECT_EQ(Read("gap.vlo"), "27 250 \r\n0 32767 \r\n0 7223 \r\n29 250 \r\n");
-  EXPECT_EQ(err, "");
+  EXPECT_EQ(err, "varlo-convert: " + dir.path() +
+                     "/gap.mid: the melody taken from track 1, channel 1, the file's only part\n");
+}
+
+// On the file's beat by default: at 125 a minute a quarter note is 480
+// Durations at Tempo 30, each value a whole number of 32nd notes of it with
+// no gap taken off (the staccato eighth's slot is a whole eighth). A lead-in
+// of 17 quarter notes is said, and --trim leaves it out.
+TEST_F(ConvertTest, MidiIsReadOnItsBeatAndALongLeadInIsSaidOrTrimmed) {
+  Shell(R"(/usr/bin/python3 -c '
+import mido
+t = mido.MidiTrack([mido.MetaMessage("set_tempo", tempo=480000),
+    mido.Message("note_on", note=60, velocity=80, time=17 * 480),
+    mido.Message("note_off", note=60, time=230),
+    mido.Message("note_on", note=62, velocity=80, time=10),
+    mido.Message("note_off", note=62, time=480)])
+f = mido.MidiFile(ticks_per_beat=480); f.tracks.append(t); f.save("late.mid")
+')");
+  ASSERT_EQ(status, 0);
+  const std::string d = "varlo-convert: " + dir.path() + "/late.mid: ";
+  const std::string part = d + "the melody taken from track 1, channel 1, the file's only part\n";
+  const std::string beat = d +
+                           "read on the file's beat: its quarter note (480 ticks, 125 a minute) is "
+                           "Duration 480 at Tempo 30, each Duration a whole number of 60 (a 32nd "
+                           "note); --timing exact reads it as it sounds\n";
+  ASSERT_EQ(Convert({"late.mid", "late.vlo"}), 0) << err;
+  EXPECT_EQ(Read("late.vlo"), "0 8160 \r\n27 240 \r\n29 480 \r\n");
+  EXPECT_EQ(err, part + d +
+                     "the tune starts after 8.2 s of silence; --trim starts the song at its first "
+                     "note\n" +
+                     beat);
+  ASSERT_EQ(Convert({"--trim", "late.mid", "late.vlo"}), 0) << err;
+  EXPECT_EQ(Read("late.vlo"), "27 240 \r\n29 480 \r\n");
+  EXPECT_EQ(err, part + d + "the 8.2 s of silence before the first note left out\n" + beat);
+  // Exported again, the song finds its quarter note.
+  ASSERT_EQ(Convert({"late.vlo", "late.musicxml"}), 0) << err;
+  EXPECT_NE(err.find("a quarter note of 480"), std::string::npos) << err;
 }
 
 }  // namespace
