@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The demo songs, Birthday after "#" and a song whose last word goes on
-(a last syllable ending in "-"), exported to MusicXML, converted
+(a last syllable ending in "-") and a loop that ends in a short bar, exported to MusicXML, converted
 by LilyPond's musicxml2ly (with its MIDI block) and engraved by LilyPond in
 one run: every file compiles into a PDF, and each tempo LilyPond is given
 is a whole number of quarter notes a minute; no word is left unended.
@@ -17,7 +17,7 @@ import tempfile
 
 SONGS = {"Oratel": [], "Sanctiva": [], "Birthday": ["--time", "3/4", "--pickup", "400"],
          "Spangled": [], "willcirc": [], "BirthdQ": ["--time", "3/4", "--pickup", "378"],
-         "Goes": []}
+         "Goes": [], "Loop": []}
 
 
 def quickened(path, out):
@@ -42,11 +42,14 @@ def main():
     ok = True
     with tempfile.TemporaryDirectory() as box:
         for song in SONGS:
-            if song not in ("BirthdQ", "Goes"):
+            if song not in ("BirthdQ", "Goes", "Loop"):
                 shutil.copy(os.path.join(demos, song + ".vlo"), box)
         quickened(os.path.join(demos, "Birthday.vlo"), os.path.join(box, "BirthdQ.vlo"))
         with open(os.path.join(box, "Goes.vlo"), "wb") as f:
             f.write(b"27 400 Hap-\r\n27 400 py\r\n29 400 birth-\r\n31 400 day-\r\n")
+        # A loop whose last bar is 3/8.
+        with open(os.path.join(box, "Loop.vlo"), "wb") as f:
+            f.write(b"27 400\r\n29 400\r\n31 400\r\n32 400\r\n34 400\r\n36 200\r\n-1 100\r\n")
         with open(os.path.join(box, "tempo.cfg"), "wb") as f:
             f.write(b"30 (t)\r\n100 (g)\r\n400 (q)\r\n")
         sources = []

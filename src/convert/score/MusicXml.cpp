@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "convert/score/Beat.h"
 #include "convert/score/Syllables.h"
@@ -97,6 +98,7 @@ class Writer {
  public:
   explicit Writer(const Score& s) : s_(s), divisions_(DivisionsOf(s)) {
     bar_ = s.time.beats * 4 * divisions_ / s.time.beatType;
+    length_ = bar_;
     const int64_t pickup = Divisions(s.pickup);
     if (!FitsGrid(s.pickup, s.quarter, 16)) ++offGrid_;
     left_ = pickup > 0 && pickup < bar_ ? pickup : bar_;
@@ -225,6 +227,22 @@ class Writer {
     if (implicit_ && measure_ == 0) p_.PushAttribute("implicit", "yes");
     if (first_) Attributes();
     first_ = false;
+    if (shortTime_) {
+      Open("attributes");
+      Open("time");
+      Leaf("beats", shortTime_->beats);
+      Leaf("beat-type", shortTime_->beatType);
+      Close();
+      Close();
+    }
+  }
+
+  // The time signature of a bar of `length` divisions: the song's beat or a
+  // shorter one (1.5 quarter notes are 3/8).
+  TimeSignature TimeOf(int64_t length) const {
+    int type = s_.time.beatType;
+    while (type < 64 && length * type % (4 * divisions_) != 0) type *= 2;
+    return {static_cast<int>(length * type / (4 * divisions_)), type};
   }
 
   void EndMeasure(bool last) {
@@ -241,7 +259,7 @@ class Writer {
     }
     Close();
     ++measure_;
-    left_ = bar_;
+    left_ = length_ = bar_;
   }
 
   // One note head (or rest) of `length` divisions.
@@ -306,7 +324,7 @@ class Writer {
   // written with its beams, and the bar that ends the piece gets the closing
   // bar line.
   void Put(const WrittenSlot& w, const struct Head& h, bool tieStop, bool tieStart, bool lyric) {
-    barHeads_.push_back({&w, h, tieStop, tieStart, lyric, bar_ - left_, {}});
+    barHeads_.push_back({&w, h, tieStop, tieStart, lyric, length_ - left_, {}});
     left_ -= h.length;
     total_ -= h.length;
     if (left_ == 0) {
@@ -383,7 +401,7 @@ class Writer {
   // its middle.
   int64_t RestPiece(int64_t length) const {
     const int64_t beat = BeatLength();
-    const int64_t at = bar_ - left_;
+    const int64_t at = length_ - left_;
     const int64_t into = at % beat;
     if (into == 0) {
       int64_t piece = std::min(left_, length >= beat ? length / beat * beat : length);
@@ -401,6 +419,12 @@ class Writer {
   void Slot(const WrittenSlot& w, int64_t length) {
     const bool note = w.key >= 0;
     for (bool first = true; length > 0; first = false) {
+      // A repeating song's last bar lasts what is left of the pass, in a
+      // time of its own, so that the repeat adds no silence.
+      if (s_.repeats && !first_ && barHeads_.empty() && left_ == bar_ && total_ < bar_) {
+        left_ = length_ = total_;
+        shortTime_ = TimeOf(total_);
+      }
       const struct Head h =
           LongestHead(note ? std::min(length, left_) : RestPiece(length), divisions_);
       length -= h.length;
@@ -440,7 +464,8 @@ class Writer {
       total_ -= slots.back().second;
       slots.pop_back();
     }
-    const int64_t fill = total_ <= left_ ? left_ - total_ : (bar_ - (total_ - left_) % bar_) % bar_;
+    int64_t fill = total_ <= left_ ? left_ - total_ : (bar_ - (total_ - left_) % bar_) % bar_;
+    if (s_.repeats && total_ > left_) fill = 0;
     if (fill > 0) {
       if (!slots.empty() && slots.back().first->key < 0) {
         slots.back().second += fill;
@@ -471,6 +496,8 @@ class Writer {
   int offGrid_ = 0, empty_ = 0;
   const WrittenSlot rest_;
   const WrittenSlot* lastWords_ = nullptr;
+  int64_t length_ = 0;                      // of the bar being written
+  std::optional<TimeSignature> shortTime_;  // of a repeating song's short last bar
   tinyxml2::XMLPrinter p_;
 };
 

@@ -162,8 +162,9 @@ TEST_F(ConvertTest, MusicXmlWritesRestsByTheBeatAndEndsTheLastWord) {
       // 6/8 counts dotted quarters.
       {"6/8", "27 200 a\r\n0 200\r\n0 200\r\n0 600\r\n27 200 b\r\n",
        "eighth 0, eighth 0, quarter 1, eighth 0, eighth 0, quarter 1, single"},
-      // No half rest from beat 2 of 4/4. A repeating song keeps its silence.
-      {"4/4", "27 400 a\r\n0 1600\r\n-1 100\r\n", "quarter 0, half 0, whole 0, single"},
+      // No half rest from beat 2 of 4/4. A repeating song keeps its silence,
+      // and its last bar (here 1/4) is no longer than the pass.
+      {"4/4", "27 400 a\r\n0 1600\r\n-1 100\r\n", "quarter 0, half 0, quarter 0, single"},
   };
   for (const Case& c : cases) {
     dir.Put("rests.vlo", c.song);
@@ -220,6 +221,30 @@ TEST_F(ConvertTest, MusicXmlBeamsByTheBeat) {
         "' beams.musicxml");
     EXPECT_EQ(got, std::string(c.want) + "\n") << c.time << " " << testing::PrintToString(c.song);
   }
+}
+
+// A repeating song's last bar lasts what is left of the pass, in a time of
+// its own (1.5 quarter notes: 3/8), so that a score played back loops with
+// no silence added; a song that does not repeat fills its last bar.
+TEST_F(ConvertTest, MusicXmlEndsALoopWithABarOfItsLength) {
+  const std::string song =
+      "27 400 a\r\n29 400 b\r\n31 400 c\r\n32 400 d\r\n34 400 e\r\n36 200 f\r\n";
+  const std::string read =
+      "/usr/bin/python3 -c '\n"
+      "import sys, xml.etree.ElementTree as ET\n"
+      "for m in ET.parse(sys.argv[1]).getroot().iter(\"measure\"):\n"
+      "    t = m.find(\"attributes/time\")\n"
+      "    print(m.get(\"number\"), t is not None and t.findtext(\"beats\") + \"/\" + "
+      "t.findtext(\"beat-type\"),\n"
+      "          \" \".join(n.findtext(\"type\") for n in m.iter(\"note\")))\n"
+      "' loop.musicxml";
+  dir.Put("loop.vlo", song + "-1 100\r\n");
+  ASSERT_EQ(Convert({"loop.vlo", "loop.musicxml"}), 0) << err;
+  EXPECT_EQ(Shell(read), "1 4/4 quarter quarter quarter quarter\n2 3/8 quarter eighth\n");
+  dir.Put("loop.vlo", song);
+  ASSERT_EQ(Convert({"loop.vlo", "loop.musicxml"}), 0) << err;
+  EXPECT_EQ(Shell(read),
+            "1 4/4 quarter quarter quarter quarter\n2 False quarter eighth eighth half\n");
 }
 
 }  // namespace
