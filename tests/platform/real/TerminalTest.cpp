@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -498,6 +499,44 @@ TEST(RealPlatform, EscapeSplitByASlowLine) {
   split("\x1b", "D", 400);     // Escape, then a "D" typed later
   split("\x1b[M", " Q!", 30);  // a mouse report, not a "Q"
   EXPECT_EQ(child.Reported(), want);
+  child.Rest();
+  EXPECT_EQ(child.ExitStatus(), 0);
+}
+
+// Keys typed faster than a song takes them (one after each note) queue as
+// in a terminal's own buffer: the oldest are kept, and past 4096 the newest
+// are dropped rather than held without end.
+TEST(RealPlatform, KeysTypedDuringLongNotesQueueBoundedOldestFirst) {
+  constexpr int kRounds = 10;
+  PtyChild child(80, 25, [] {
+    RealPlatform p;
+    std::string got;
+    for (int round = 0; round < kRounds; ++round) {
+      Sync();
+      got.push_back(static_cast<char>(p.ReadKeyChar()));  // a note's look for a key
+    }
+    Sync();
+    while (p.KeyWaiting()) got.push_back(static_cast<char>(p.ReadKeyChar()));
+    PtyChild::Report(got);
+    p.Shutdown();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  for (int round = 0; round < kRounds; ++round) {
+    child.NextStep();
+    child.Type(std::string(1000, static_cast<char>('a' + round)));
+  }
+  child.NextStep();
+  const std::string got = child.Reported();
+  std::string first;
+  for (char c : std::string("abcd")) first += std::string(1000, c);
+  EXPECT_EQ(got.substr(0, first.size()), first);
+  // The chunks typed while the queue was full are gone, but for the room each
+  // look freed; the last may still come in after the queue has emptied.
+  const auto inFull =
+      std::count_if(got.begin(), got.end(), [](char c) { return c >= 'f' && c <= 'h'; });
+  EXPECT_LE(inFull, kRounds);
+  EXPECT_LE(got.size(), 4096u + kRounds + 2000) << "the newest keys were kept";
   child.Rest();
   EXPECT_EQ(child.ExitStatus(), 0);
 }
