@@ -74,6 +74,10 @@ class TextIn {
   // Its line end is CR, or LF when no CR comes before the end of its text;
   // a UTF-8 byte-order mark at its start is skipped.
   void Open(std::string_view name);
+  // The text ends `bytes` into the file at the latest, as at a byte 26: what
+  // lies beyond is never read. Before the first read, so that the line end
+  // is judged within it too.
+  void Reach(uint64_t bytes) { reach_ = bytes; }
   // Skips bytes 0..32 (across lines), then reads a token up to the next byte
   // of 32 or less; 0 at the end of the text; error 106 for a bad token.
   int16_t ReadInt();
@@ -99,6 +103,8 @@ class TextIn {
   int fd_ = -1;
   bool ended_ = false;
   int lineEnd_ = 13;
+  bool prepared_ = false;
+  uint64_t reach_ = UINT64_MAX;
   std::string buf_;
   std::size_t pos_ = 0;
   uint64_t base_ = 0;  // bytes of the buffers before buf_
