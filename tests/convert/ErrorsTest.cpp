@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "ConvertFixture.h"
-#include "convert/Audio.h"
+#include "convert/ConvertFixture.h"
+#include "convert/audio/Audio.h"
 
 namespace varlo::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "ConvertFixture.h"
+#include "convert/ConvertFixture.h"
 #include "convert/Options.h"
 
 namespace varlo::test {
