@@ -62,11 +62,14 @@ int16_t ToS16(float x) {
 
 std::unique_ptr<WavWriter> WavWriter::Create(const std::string& path, std::string& reason) {
   const std::size_t slash = path.rfind('/');
-  auto writer = std::make_unique<WavWriter>(path, slash == std::string::npos ? "."
-                                                  : slash == 0               ? "/"
-                                                               : path.substr(0, slash));
-  writer->out_.Create(slash == std::string::npos ? path : path.substr(slash + 1),
-                      NameMatch::kExact);
+  std::string folder = ".";
+  std::string name = path;
+  if (slash != std::string::npos) {
+    folder = slash == 0 ? "/" : path.substr(0, slash);
+    name = path.substr(slash + 1);
+  }
+  auto writer = std::make_unique<WavWriter>(path, folder);
+  writer->out_.Create(name, NameMatch::kExact);
   if (writer->files_.Pending()) {
     reason = writer->PendingWords();
     return nullptr;
@@ -82,8 +85,10 @@ std::unique_ptr<WavWriter> WavWriter::Create(const std::string& path, std::strin
 
 std::string WavWriter::PendingWords() const {
   const std::string& why = files_.PendingWhy();
-  if (why.empty())
+  if (why.empty()) {
+    if (files_.Pending() == kPathNotFound) return "cannot write " + path_ + ": not a file name";
     return "cannot write " + path_ + " (error " + std::to_string(files_.Pending()) + ")";
+  }
   // The words name the entry in its folder; the folder as given goes before.
   const std::size_t slash = path_.rfind('/');
   return (slash == std::string::npos ? std::string() : path_.substr(0, slash + 1)) + why;

@@ -225,6 +225,8 @@ TEST(WavOutputTest, WhatCannotBeOpenedIsSilentWithAWarning) {
             "varlo: no sound: wav: " + missing + " cannot be written: No such file or directory"},
            {"wav:" + dir.path(),
             "varlo: no sound: wav: " + dir.path() + " is a folder, not a file"},
+           {"wav:" + dir.path() + "/",
+            "varlo: no sound: wav: cannot write " + dir.path() + "/: not a file name"},
            {"wav:",
             "varlo: no sound: VARLO_AUDIO \"wav:\" is not pulse, sdl, wav:PATH, pcspkr[:DEVICE] or "
             "none" +
