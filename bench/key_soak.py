@@ -2,13 +2,15 @@
 """Memory of a long session in which keys are typed during long notes.
 
 Starts Varlo on a raw pty (80x25, TERM=xterm, no sound) in a fresh folder,
-loads a song of 499 notes of 2 s each, plays it with "@" and types a key
+loads a song of 499 notes of DURATION ms each (2 s by default; make the song
+outlast the run), plays it with "@" and types a key
 that runs no command ("x") RATE times a second for the whole run, as a held
 key's autorepeat does. Every INTERVAL seconds it prints Varlo's resident
 memory (VmRSS), its open descriptors and its threads, one line each, then
 the growth over the run and over its last half.
 
   bench/key_soak.py --varlo build/varlo --seconds 900 [--rate 30] [--interval 30]
+                    [--duration 2000]
 """
 import argparse
 import fcntl
@@ -39,6 +41,7 @@ def main():
     ap.add_argument("--seconds", type=float, default=900)
     ap.add_argument("--rate", type=float, default=30)
     ap.add_argument("--interval", type=float, default=30)
+    ap.add_argument("--duration", type=int, default=2000)
     args = ap.parse_args()
 
     box = tempfile.mkdtemp(prefix="soak.")
@@ -47,7 +50,7 @@ def main():
     with open(os.path.join(box, "oratel.vlo"), "w") as f:
         f.write("27 10 hi\r\n")
     with open(os.path.join(box, "long.vlo"), "w") as f:
-        f.write("".join(f"{20 + i % 20} 2000 s{i}\r\n" for i in range(499)))
+        f.write("".join(f"{20 + i % 20} {args.duration} s{i}\r\n" for i in range(499)))
 
     master, slave = pty.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
