@@ -124,6 +124,10 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
   std::vector<uint64_t> lastTick(voice.size());
   const uint64_t tolerance = OnsetTolerance(file);
   int unplaced = 0;
+  // In a words track a syllable with no blank or line mark before it, after
+  // one with no blank at its end, goes on with the word ("So", "uth").
+  std::size_t wordAt = voice.size();
+  std::string wordEnd;
   for (const Syllable& syl : Syllables(file)) {
     if (syl.track != m.track && !syl.wordsTrack) continue;
     auto next = std::partition_point(voice.begin(), voice.end(), [&](const auto& v) {
@@ -141,7 +145,16 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
     }
     if (at == voice.size()) {
       ++unplaced;
+      wordAt = voice.size();
       continue;
+    }
+    if (syl.wordsTrack && !syl.text.empty()) {
+      const char first = syl.text.front();
+      if (wordAt < at && !IsBreak(first) && !IsLineMark(first) && !wordEnd.empty() &&
+          !IsBreak(wordEnd.back()) && !words[wordAt].empty() && words[wordAt].back() != '-')
+        words[wordAt] += '-';
+      wordAt = at;
+      wordEnd = syl.text;
     }
     Join(words[at], syl.text, !words[at].empty() && lastTick[at] == syl.tick);
     lastTick[at] = syl.tick;
