@@ -42,6 +42,28 @@ void Join(std::string& words, std::string_view next, bool atOnce) {
   words += next;
 }
 
+// Notes that start within 30 ms of a chord's first are that chord, struck
+// at once (a strum, a rolled chord), and none outlasts its top note: the
+// tune is the top, and the tails of a strum are no notes of their own.
+void OneChordAtOnce(std::vector<Played>& notes, const TempoMap& tempo) {
+  constexpr double kChordUs = 30'000;
+  std::sort(notes.begin(), notes.end(), [](const Played& a, const Played& b) {
+    return a.on < b.on || (a.on == b.on && a.order < b.order);
+  });
+  for (std::size_t i = 0; i < notes.size();) {
+    const double first = tempo.UsAt(notes[i].on);
+    std::size_t j = i + 1, top = i;
+    for (; j < notes.size() && tempo.UsAt(notes[j].on) - first <= kChordUs; ++j)
+      if (notes[j].key > notes[top].key) top = j;
+    for (std::size_t k = i; k < j; ++k) {
+      notes[k].on = notes[i].on;
+      if (k != top) notes[k].off = std::max(notes[k].on, std::min(notes[k].off, notes[top].off));
+    }
+    i = j;
+  }
+  std::erase_if(notes, [](const Played& p) { return p.off <= p.on; });
+}
+
 std::string PartName(const Part& p) {
   std::string s = "track " + std::to_string(p.track);
   if (!p.name.empty()) s += " \"" + Cp437ToUtf8(Utf8ToCp437(p.name)) + "\"";
@@ -78,6 +100,7 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
 
   const uint64_t end = TrackEnd(t);
   std::vector<Played> notes = PairNotes(t, m.channel - 1, end);
+  OneChordAtOnce(notes, tempo);
 
   // The highest note sounding between each two consecutive note boundaries
   // (the latest begun among equals); a run of pieces of one note is one note.

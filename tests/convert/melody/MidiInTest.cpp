@@ -196,5 +196,26 @@ f = mido.MidiFile(ticks_per_beat=480); f.tracks.append(t); f.save("late.mid")
   EXPECT_NE(err.find("a quarter note of 480"), std::string::npos) << err;
 }
 
+// A strummed chord, its notes 4 ms apart, is one note, its top; the lower
+// notes that ring on after it (the strum's tails) are no notes of their own.
+TEST_F(ConvertTest, AStrumIsItsTopNote) {
+  Shell(R"(/usr/bin/python3 -c '
+import mido
+t = mido.MidiTrack([mido.MetaMessage("set_tempo", tempo=480000),
+    mido.Message("note_on", note=60, velocity=80), mido.Message("note_on", note=64, velocity=80, time=4),
+    mido.Message("note_on", note=67, velocity=80, time=4), mido.Message("note_off", note=67, time=392),
+    mido.Message("note_off", note=60, time=80), mido.Message("note_off", note=64),
+    mido.Message("note_on", note=69, velocity=80), mido.Message("note_off", note=69, time=480)])
+f = mido.MidiFile(ticks_per_beat=480); f.tracks.append(t); f.save("strum.mid")
+')");
+  ASSERT_EQ(status, 0);
+  // At 1 ms a tick the quarter note is 480 Durations: G for 400 ticks is
+  // seven 32nd notes of 60, then the rest of the beat and the A.
+  ASSERT_EQ(Convert({"strum.mid", "strum.vlo"}), 0) << err;
+  EXPECT_EQ(Read("strum.vlo"), "34 420 \r\n0 60 \r\n36 480 \r\n");
+  ASSERT_EQ(Convert({"--timing", "exact", "strum.mid", "strum.vlo"}), 0) << err;
+  EXPECT_EQ(Read("strum.vlo"), "34 400 \r\n0 73 \r\n36 480 \r\n");
+}
+
 }  // namespace
 }  // namespace varlo::test
