@@ -87,13 +87,37 @@ struct RealPlatform::Impl {
   // a signal came. The wake pipe is watched, so a signal that arrives just
   // before the sleep ends it too.
   bool Sleep(int64_t deadlineNs) {
-    const int64_t left = deadlineNs - MonotonicNowNs();
-    if (left <= 0) return true;
-    pollfd wake{signals::WakeFd(), POLLIN, 0};
-    timespec ts{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
-    int n = ppoll(&wake, wake.fd >= 0 ? 1 : 0, &ts, nullptr);
-    if (n > 0) signals::DrainWake();
-    return n == 0 && MonotonicNowNs() >= deadlineNs;
+    for (;;) {
+      const int64_t left = deadlineNs - MonotonicNowNs();
+      if (left <= 0) return true;
+      pollfd fds[2] = {{signals::WakeFd(), POLLIN, 0}, {-1, POLLIN, 0}};
+      const timespec ts = WatchKeys(fds[1], left);
+      int n = ppoll(fds, 2, &ts, nullptr);
+      if (n > 0 && fds[0].revents != 0) {
+        signals::DrainWake();
+        return false;
+      }
+      if (n < 0) return false;
+      TakeKeys(fds[1]);
+    }
+  }
+
+  // A sequence begun (a lone ESC) is decided while the program sleeps, so
+  // that no look for a key has to wait for it: `fd` watches the terminal
+  // while one is pending, and the sleep of `leftNs` ends when its escape
+  // delay does.
+  timespec WatchKeys(pollfd& fd, int64_t leftNs) const {
+    const int pendingMs = terminal.KeyPendingLeftMs();
+    if (pendingMs >= 0) {
+      fd.fd = STDIN_FILENO;
+      leftNs = std::min(leftNs, int64_t{pendingMs} * 1'000'000);
+    }
+    return timespec{static_cast<time_t>(leftNs / 1'000'000'000),
+                    static_cast<long>(leftNs % 1'000'000'000)};
+  }
+  // After such a sleep: the bytes that came, or the decision the delay brought.
+  void TakeKeys(const pollfd& fd) {
+    if (fd.fd >= 0) ReadKeys();
   }
 
   void ReadKeys() {
@@ -122,16 +146,17 @@ struct RealPlatform::Impl {
     for (;;) {
       const int64_t left = sound->UntilPlayedNs(timeNs, MonotonicNowNs());
       if (left <= 0) return true;
-      pollfd fds[2] = {{signals::WakeFd(), POLLIN, 0}, {sound->WakeFd(), POLLIN, 0}};
-      timespec ts{static_cast<time_t>(left / 1'000'000'000),
-                  static_cast<long>(left % 1'000'000'000)};
-      const int n = ppoll(fds, 2, &ts, nullptr);
+      pollfd fds[3] = {
+          {signals::WakeFd(), POLLIN, 0}, {sound->WakeFd(), POLLIN, 0}, {-1, POLLIN, 0}};
+      const timespec ts = WatchKeys(fds[2], left);
+      const int n = ppoll(fds, 3, &ts, nullptr);
       if (n > 0 && fds[1].revents != 0) sound->DrainWake();
       if (n > 0 && fds[0].revents != 0) {
         signals::DrainWake();
         return false;
       }
       if (n < 0 && errno == EINTR) return false;
+      TakeKeys(fds[2]);
     }
   }
 
@@ -204,13 +229,18 @@ struct RealPlatform::Impl {
     pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0},
                      {signals::WakeFd(), POLLIN, 0},
                      {terminal.OutputWaitingFd(), POLLOUT, 0}};
-    const int pasteLeft = terminal.PasteQuietLeftMs();
-    const bool pasteFirst = pasteLeft >= 0 && (timeoutMs < 0 || pasteLeft < timeoutMs);
+    // A paste's lost end and a sequence begun are decided by the caller's
+    // next read once their time has passed.
+    int limitMs = -1;
+    for (int ms : {terminal.PasteQuietLeftMs(), terminal.KeyPendingLeftMs()}) {
+      if (ms >= 0 && (limitMs < 0 || ms < limitMs)) limitMs = ms;
+    }
+    const bool limitFirst = limitMs >= 0 && (timeoutMs < 0 || limitMs < timeoutMs);
     const int64_t start = MonotonicNowNs();
-    int n = poll(fds, 3, pasteFirst ? pasteLeft : timeoutMs);
+    int n = poll(fds, 3, limitFirst ? limitMs : timeoutMs);
     if (n >= 0 && (fds[0].revents & POLLIN) == 0) terminal.WaitedQuietly(MonotonicNowNs() - start);
-    if (n == 0) return pasteFirst;  // a lost paste end is looked at by the caller's next read
-    if (n < 0) return true;         // EINTR: a signal to look at
+    if (n == 0) return limitFirst;
+    if (n < 0) return true;  // EINTR: a signal to look at
     // The flags are looked at after every poll, so the pipe only needs
     // emptying once it has woken one.
     if (fds[1].revents != 0) signals::DrainWake();
