@@ -1,6 +1,8 @@
-"""notes_whole.py TONES EXPECTED TRACE [MS]: every note of EXPECTED (start_ms end_ms
-hz, one a line, a gap between any two) heard whole and in order, through a
-sound server that may have stalled, and placed on its own sample.
+"""notes_whole.py TONES EXPECTED TRACE [MS [gaps]]: every note of EXPECTED (start_ms
+end_ms hz, one a line, a gap between any two) heard whole and in order, through a
+sound server that may have stalled, and placed on its own sample; with "gaps",
+every silence between two notes (a rest included) heard at its length too, to
+MS, from the end of one note as heard to the start of the next.
 
 A stopped server plays nothing, and a null sink fills the time it lost with
 silence (a sound card would too); after it the server may run dry a few times
@@ -29,21 +31,40 @@ def rows(path):
 
 
 def heard(tones, want, within_ms=1.0):
-    """Each note of `want` as heard: (hz, sounding ms, pieces, whole)."""
-    notes = []  # [hz, sounding ms, pieces]
+    """Each note of `want` as heard: (hz, sounding ms, pieces, whole, start, end).
+    A piece of the pitch sounding goes on its note while that note is short
+    of its length, so that two notes of one pitch stay two."""
+    notes = []  # [hz, sounding ms, pieces, start, end]
+
+    def short(i):
+        return i < len(want) and notes[i][1] < want[i][1] - want[i][0] - within_ms
+
     for start, end, hz in tones:
-        if end - start < 5 and not (notes and abs(notes[-1][0] - hz) < 0.01 * hz):
+        same = notes and abs(notes[-1][0] - hz) < 0.01 * hz
+        if end - start < 5 and not same:
             continue  # the edge of a dropout, not a note
-        if notes and abs(notes[-1][0] - hz) < 0.01 * hz:
+        if same and (short(len(notes) - 1) or end - start < 5):
             notes[-1][1] += end - start
             notes[-1][2] += 1
+            notes[-1][4] = end
         else:
-            notes.append([hz, end - start, 1])
+            notes.append([hz, end - start, 1, start, end])
     out = []
-    for (hz, ms, pieces), (ws, we, whz) in zip(notes, want):
+    for (hz, ms, pieces, start, end), (ws, we, whz) in zip(notes, want):
         whole = abs(hz - whz) < 0.01 * whz and abs(ms - (we - ws)) <= within_ms + 2 * (pieces - 1)
-        out.append((hz, ms, pieces, whole))
+        out.append((hz, ms, pieces, whole, start, end))
     return out, len(notes)
+
+
+def gaps_off(notes, want, within_ms):
+    """The silences between two notes heard longer or shorter than wanted."""
+    out = []
+    for i in range(1, min(len(notes), len(want))):
+        got = notes[i][4] - notes[i - 1][5]
+        exp = want[i][0] - want[i - 1][1]
+        if abs(got - exp) > within_ms:
+            out.append(f"silence before note {i + 1}: {got:.3f} ms, want {exp:.3f} ms")
+    return out
 
 
 def off_samples(trace, want):
@@ -74,11 +95,14 @@ def main(argv):
     ok = count == len(want)
     if not ok:
         print(f"{count} notes heard, want {len(want)}", file=sys.stderr)
-    for (hz, ms, pieces, whole), (ws, we, whz) in zip(notes, want):
+    for (hz, ms, pieces, whole, _, _), (ws, we, whz) in zip(notes, want):
         ok = ok and whole
         print(f"{hz:.0f} Hz: {ms:.3f} ms in {pieces} piece(s), want {whz:.0f} Hz {we - ws:.3f} ms"
               f"{'' if whole else '  <--'}", file=sys.stderr)
-    for message in off_samples(argv[3], want):
+    messages = off_samples(argv[3], want)
+    if len(argv) > 5 and argv[5] == "gaps":
+        messages += gaps_off(notes, want, within_ms)
+    for message in messages:
         print(message, file=sys.stderr)
         ok = False
     return 0 if ok else 1
