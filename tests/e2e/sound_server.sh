@@ -18,6 +18,8 @@
 #             to stop), a note: the second starts its rest after the first
 #   rest_stall  the same, the server stopped for 300 ms in the first note:
 #             the song is late after it, the rest no shorter
+#   rests     a greeting of rests only: its time passes and the
+#             instructions follow
 # Usage: sound_server.sh CASE OUTPUT FRAMES
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/pulse.sh"
@@ -42,6 +44,11 @@ case $case_name in
     settings_text 100 1000 400 >"$RUN/tempo.cfg"
     cp "$FIXTURES/demo/Birthday.vlo" "$RUN/oratel.vlo"
     ;;
+  rests)
+    settings_text 100 1000 400 >"$RUN/tempo.cfg"
+    printf '0 1\r\n0 300\r\n0 2500\r\n' >"$RUN/oratel.vlo"
+    : >"$BOX/expected"
+    ;;
   rest | rest_stall)
     settings_text 100 1000 400 >"$RUN/tempo.cfg"
     printf '36 1000\r\n0 2500\r\n27 300\r\n' >"$RUN/oratel.vlo"
@@ -50,7 +57,7 @@ case $case_name in
 esac
 # The table of what the song sounds as: each note's start, end and pitch in
 # ms (Tempo x Duration units of 10 us, then the gap of 10 ms).
-if [ ! -s "$BOX/expected" ]; then
+if [ ! -e "$BOX/expected" ]; then
   python3 - "$RUN/oratel.vlo" "$RUN/tempo.cfg" >"$BOX/expected" <<'EOF'
 import sys
 tempo = int(open(sys.argv[2]).read().split()[0])
