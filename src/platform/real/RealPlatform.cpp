@@ -44,11 +44,13 @@ struct RealPlatform::Impl {
   StderrCapture capture;
   WaitClock clock{ParseWaitUnitUs(std::getenv("VARLO_WAIT_UNIT_US"))};
   std::unique_ptr<SoundOutput> sound;
-  std::string notes;    // for stderr once the terminal is back
-  std::string noSound;  // why no output could be opened, for the title
-  std::string keys;     // key characters read from the terminal, not yet taken
-  int hz = 0;           // the tone sounding, 0 for silence
-  bool idle = false;    // the last call was an empty KeyWaiting
+  std::string notes;     // for stderr once the terminal is back
+  std::string noSound;   // why no output could be opened, for the title
+  std::string keys;      // key characters read from the terminal, not yet taken
+  std::string songName;  // for the title
+  bool soundOpened = false;
+  int hz = 0;         // the tone sounding, 0 for silence
+  bool idle = false;  // the last call was an empty KeyWaiting
   bool shutDown = false;
   Console* console = nullptr;
 
@@ -210,7 +212,25 @@ struct RealPlatform::Impl {
     return deadline;
   }
 
+  // The sound output is opened at the first call that may sound or wait,
+  // once the screen is shown: a sound server that is slow to answer (up to
+  // its bound) never keeps the first frame from the user.
+  void StartSound() {
+    if (soundOpened) return;
+    soundOpened = true;
+    Show();
+    std::string warning;
+    sound = OpenSoundOutput(Env("VARLO_AUDIO"), clock.Now(), warning);
+    if (!warning.empty()) notes += warning + "\n";
+    constexpr std::string_view kNoSound = "varlo: no sound: ";
+    if (std::string_view(warning).starts_with(kNoSound)) {
+      noSound = warning.substr(kNoSound.size(), warning.find('\n') - kNoSound.size());
+      terminal.SetTitle(WindowTitle(songName, noSound));
+    }
+  }
+
   void SetTone(int toneHz) {
+    StartSound();
     idle = false;
     hz = toneHz;
     if (!sound) return;
@@ -272,13 +292,6 @@ RealPlatform::RealPlatform() : impl_(std::make_unique<Impl>()) {
   for (const std::string& w :
        {WaitUnitWarning(std::getenv("VARLO_WAIT_UNIT_US")), BufferFramesWarning()})
     if (!w.empty()) impl_->notes += "varlo: " + w + "\n";
-  std::string warning;
-  impl_->sound = OpenSoundOutput(Env("VARLO_AUDIO"), impl_->clock.Now(), warning);
-  if (!warning.empty()) impl_->notes += warning + "\n";
-  constexpr std::string_view kNoSound = "varlo: no sound: ";
-  if (std::string_view(warning).starts_with(kNoSound)) {
-    impl_->noSound = warning.substr(kNoSound.size(), warning.find('\n') - kNoSound.size());
-  }
   impl_->terminal.SetTitle(WindowTitle("", impl_->noSound));
 }
 
@@ -306,6 +319,7 @@ void RealPlatform::Shutdown(std::string_view lastLines) {
 
 bool RealPlatform::KeyWaiting() {
   Impl& m = *impl_;
+  m.StartSound();
   m.TakeSignals();
   // A loop that polls is waiting for a key; a single look between two notes
   // of a song is not.
@@ -325,6 +339,7 @@ bool RealPlatform::KeyWaiting() {
 
 uint8_t RealPlatform::ReadKeyChar() {
   Impl& m = *impl_;
+  m.StartSound();
   m.idle = false;
   for (;;) {
     m.TakeSignals();
@@ -350,6 +365,7 @@ void RealPlatform::ToneOff() {
 
 void RealPlatform::Wait(uint16_t n) {
   Impl& m = *impl_;
+  m.StartSound();
   m.idle = false;
   m.TakeSignals();
   // The deadline is set before drawing, so the frame's time is part of the wait.
@@ -363,6 +379,7 @@ void RealPlatform::Wait(uint16_t n) {
 void RealPlatform::WaitRepeated(int times, uint16_t n) {
   if (times <= 0) return;
   Impl& m = *impl_;
+  m.StartSound();
   m.idle = false;
   m.TakeSignals();
   const int64_t from = m.clock.ScheduleTime();
@@ -374,6 +391,7 @@ void RealPlatform::WaitRepeated(int times, uint16_t n) {
 
 void RealPlatform::HoldMessage(int ms) {
   Impl& m = *impl_;
+  m.StartSound();
   m.idle = false;
   m.TakeSignals();
   // Real time, not Wait units: the message must stay readable at any tempo.
@@ -396,6 +414,7 @@ void RealPlatform::LineEnded() {
 }
 
 void RealPlatform::ShowSongName(std::string_view name) {
+  impl_->songName = name;
   impl_->terminal.SetTitle(WindowTitle(name, impl_->noSound));
 }
 
