@@ -144,4 +144,15 @@ gaps=
 case $case_name in escapes | arrows | altx | rest | rest_stall) gaps=gaps ;; esac
 python3 "$(dirname "$0")/notes_whole.py" "$BOX/tones" "$BOX/expected" "$BOX/trace" "$within" \
   $gaps || fail "the notes are not whole"
+# After exit, what the user heard: of a stopped server, that the song waited
+# for it, once; of a run where it did not, no wait. The holes a busy machine
+# leaves inside a note (the pieces above) are said as they happened.
+poll alternate_screen 0 || fail "still on the alternate screen"
+said=$(capture | grep '^varlo: ' | grep -v 'ran out of samples' || true)
+case $case_name in
+  stall | rest_stall)
+    [ "$(grep -c 'stalled 1 time' <<<"$said")" = 1 ] || fail "the stall not said once: $said"
+    ;;
+  *) [ -z "$said" ] || fail "said of a run that waited for nothing: $said" ;;
+esac
 echo "ok"
