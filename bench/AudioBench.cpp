@@ -5,7 +5,7 @@
 
 #include "SongSchedule.h"
 #include "ToneEdges.h"
-#include "Wav.h"
+#include "WavRead.h"
 #include "core/PitchTable.h"
 #include "core/Varlo.h"
 #include "platform/fake/FakePlatform.h"
@@ -51,7 +51,8 @@ TimingFigures MeasureWavTiming(const std::string& wavPath, const std::string& so
   TimingFigures f;
   const Schedule schedule = PlaySchedule(ReadSongSlots(songPath), tempo, interNote);
   Audio a;
-  if (!ReadWav(wavPath, a) || a.rate <= 0) {
+  std::string readError;
+  if (!wavcheck::ReadWav(wavPath, a, readError)) {
     f.error = "no readable WAV file at " + wavPath;
     return f;
   }

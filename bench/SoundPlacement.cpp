@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ToneEdges.h"
-#include "Wav.h"
+#include "WavRead.h"
 #include "platform/Monotonic.h"
 #include "platform/sound/Synth.h"
 #include "platform/sound/outputs/SoundOutput.h"
@@ -108,7 +108,8 @@ PlacementFigures MeasureSdlPlacement(const std::string& rawPath, const std::stri
   }
 
   Audio a;
-  if (!ReadRaw(rawPath, RawFormat::kF32, kSampleRate, 1, a)) {
+  std::string readError;
+  if (!wavcheck::ReadRawF32(rawPath, kSampleRate, a, readError) || a.samples.empty()) {
     f.error = "no output from the disk driver at " + rawPath;
     return f;
   }

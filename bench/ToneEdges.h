@@ -7,9 +7,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "Wav.h"
+#include "WavRead.h"
 
 namespace varlo::bench {
+
+// The speaker's output read back, by wavcheck's reader.
+using wavcheck::Audio;
+
+// A span of samples [start, end) in which a tone sounds.
+struct Tone {
+  int64_t start, end;
+};
 
 struct Switched {
   int64_t on, off;  // samples; the tone sounds from `on` and stops at `off`

@@ -11,12 +11,13 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "convert/ConvertError.h"
-#include "convert/GridRead.h"
-#include "convert/Melody.h"
-#include "convert/MidiRead.h"
 #include "convert/Options.h"
-#include "convert/SongBuild.h"
+#include "convert/melody/Melody.h"
+#include "convert/melody/SongBuild.h"
+#include "convert/midi/GridRead.h"
+#include "convert/midi/MidiRead.h"
+#include "convert/song/ConvertError.h"
+#include "convert/song/SongInput.h"
 
 namespace varlo::fuzz {
 namespace {

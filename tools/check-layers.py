@@ -11,6 +11,9 @@ import re
 import sys
 
 BASE = ["platform"]
+# What every room of the converter may use of the program.
+CONVERT = BASE + ["platform/sound", "core", "display", "store", "playback"]
+CONVERT_ROOMS = ["song", "score", "midi", "melody", "audio", "web", "devices"]
 LAYERS = {
     "platform": [],
     "platform/sound": BASE,
@@ -23,8 +26,18 @@ LAYERS = {
     "playback": BASE + ["core", "display"],
     "compose": BASE + ["core", "display", "store", "playback"],
     "app": BASE + ["core", "display", "store", "playback", "compose"],
-    # The companion program: never app, the terminal or a sound device.
-    "convert": BASE + ["platform/sound", "core", "display", "store", "playback"],
+    # The companion program: never app, the terminal or a sound device. Its
+    # way down: the command line, the formats, the song input they all read.
+    "convert/song": CONVERT,
+    "convert/score": CONVERT + ["convert/song"],
+    # The grid file writes a score.
+    "convert/midi": CONVERT + ["convert/song", "convert/score"],
+    # The melody is chosen among a MIDI file's parts.
+    "convert/melody": CONVERT + ["convert/song", "convert/midi"],
+    "convert/audio": CONVERT + ["convert/song"],
+    "convert/web": CONVERT + ["convert/song"],
+    "convert/devices": CONVERT + ["convert/song"],
+    "convert": CONVERT + ["convert/" + room for room in CONVERT_ROOMS],
     "bin": BASE + ["platform/real", "core", "app", "convert"],
 }
 # Outside libraries, each only where its part of the system lives.
@@ -34,7 +47,8 @@ LIBRARIES = {
     "curses.h": ["platform/real"],
     "ncurses": ["platform/real"],
     "term.h": ["platform/real"],
-    "sndfile": ["convert"],
+    "sndfile": ["convert/audio"],
+    "tinyxml2": ["convert/score"],
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')

@@ -4,26 +4,24 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "convert/Audio.h"
-#include "convert/ConvertError.h"
-#include "convert/GridRead.h"
-#include "convert/HtmlWrite.h"
+#include "convert/Formats.h"
 #include "convert/LoadableName.h"
-#include "convert/Melody.h"
-#include "convert/MidiGrid.h"
-#include "convert/MidiRead.h"
-#include "convert/MidiWrite.h"
-#include "convert/MusicXml.h"
 #include "convert/Options.h"
-#include "convert/PartList.h"
-#include "convert/Parts.h"
-#include "convert/Place.h"
-#include "convert/Score.h"
-#include "convert/SongBuild.h"
-#include "convert/SongInput.h"
-#include "convert/Text.h"
-#include "convert/Timeline.h"
+#include "convert/audio/Audio.h"
+#include "convert/melody/Melody.h"
+#include "convert/melody/PartList.h"
+#include "convert/melody/Parts.h"
+#include "convert/melody/SongBuild.h"
+#include "convert/midi/GridRead.h"
+#include "convert/midi/MidiRead.h"
+#include "convert/song/ConvertError.h"
+#include "convert/song/Counted.h"
+#include "convert/song/Place.h"
+#include "convert/song/SongInput.h"
+#include "convert/song/Timeline.h"
+#include "convert/song/Utf8Text.h"
 #include "core/PitchTable.h"
+#include "platform/Cp437.h"
 #include "platform/WaitUnit.h"
 #include "store/SongFile.h"
 
@@ -44,8 +42,11 @@ constexpr const char* kUsageHead =
     "it as Varlo does (.html); or the melody of a MIDI file (.mid) to a Varlo song\n"
     "(.vlo).\n"
     "\n";
+constexpr char kVersion[] =
+    "varlo-convert " VARLO_VERSION "\n" VARLO_COPYRIGHT
+    "\nMIT License: free to use, copy, change and share, without warranty.\n";
 constexpr const char* kUsageTail =
-    "  --help, --version\n"
+    "  -h, --help, --version\n"
     "\n"
     "An option that does not apply to the conversion is refused (see the table in\n"
     "man varlo-convert). Settings come from tempo.cfg in the song's folder (for a\n"
@@ -57,10 +58,6 @@ constexpr const char* kUsageTail =
 constexpr std::size_t kMaxMidiBytes = 4u << 20;
 // A song of 499 lines of the longest numbers and syllables is about 12 KB.
 constexpr std::size_t kMaxSongBytes = 4u << 20;
-// Three hours are about 1 GB of WAV: a song that plays longer is refused
-// rather than rendered for minutes into a file no one wants.
-constexpr int64_t kMaxAudioNs = 3LL * 3600 * 1'000'000'000;
-
 // The state's platform while a song is read or written: files only.
 class FilePlatform : public Platform {
  public:
@@ -82,22 +79,10 @@ std::string ExtraFormats() {
   return s;
 }
 
-bool IsMidi(const std::string& ext) {
-  return ext == "mid" || ext == "midi" || ext == "kar" || ext == "rmi";
-}
-
-bool IsPage(const std::string& ext) {
-  return ext == "html" || ext == "htm";
-}
-
 // The Kind of a file for the option table, from its extension; 0 when none.
 unsigned KindOf(const std::string& ext) {
-  if (ext == "vlo") return kSongFile;
-  if (IsMidi(ext)) return kMidiFile;
-  if (ext == "musicxml") return kScoreFile;
-  if (IsPage(ext)) return kWebPage;
-  if (FindAudioFormat(ext) || IsAudioExtension(ext)) return kAudioFile;
-  return 0;
+  const Format* f = FormatFor(ext);
+  return f ? static_cast<unsigned>(f->kind) : 0u;
 }
 
 void ApplyOverrides(Varlo& v, const Options& o) {
@@ -138,27 +123,6 @@ void WriteOutput(const Place& out, const std::string& bytes, Streams& io) {
     throw ConvertError{1, out.path + ": cannot write: " + IoErrorText(e, true)};
 }
 
-// Encoded straight into the temporary file as it is rendered, so that memory
-// stays small for any length of song.
-void WriteAudio(const Place& in, const Place& out, const Timeline& samples,
-                const AudioFormat& format, const std::string& title) {
-  Files files(out.folder);
-  TextOut file(files);
-  file.Create(out.name, NameMatch::kExact);
-  if (file.Descriptor() >= 0) {
-    try {
-      if (int e = Encode(samples, format, title, file.Descriptor()))
-        files.SetPending(IoErrorFromErrno(e, true));
-    } catch (ConvertError& e) {
-      e.message = in.path + ": " + e.message;
-      throw;
-    }
-  }
-  file.Close();
-  if (int e = files.TakeIoError())
-    throw ConvertError{1, out.path + ": cannot write: " + IoErrorText(e, true)};
-}
-
 std::string ReadWhole(const Place& in, Streams& io) {
   std::string bytes;
   if (IsStandard(in)) {
@@ -180,73 +144,34 @@ std::string TitleOf(const Options& o, const Place& in) {
   return IsUtf8(stem) ? stem : Cp437ToUtf8(stem);
 }
 
-Score ScoreFor(const Varlo& v, const Timeline& t, const Options& o, const std::string& title) {
-  ScoreOptions so;
-  so.quarter = QuarterOf(v, 0);
-  so.time = o.time.value_or(TimeSignature{});
-  so.key = o.key;
-  so.pickup = o.pickup.value_or(0);
-  so.title = title;
-  // A pickup is less than a bar: beats x 4 / beatType quarter notes.
-  if (static_cast<int64_t>(so.pickup) * so.time.beatType >=
-      static_cast<int64_t>(so.time.beats) * 4 * so.quarter)
-    throw ConvertError{kUsageStatus,
-                       "--pickup " + std::to_string(so.pickup) + " is a bar or more (a bar of " +
-                           std::to_string(so.time.beats) + "/" + std::to_string(so.time.beatType) +
-                           " is " +
-                           std::to_string(so.time.beats * 4 * so.quarter / so.time.beatType) +
-                           " at a quarter note of " + std::to_string(so.quarter) + ")"};
-  return ScoreOf(v, t, so, o.waitUnitUs);
-}
-
 void SongToFile(const Options& o, const Place& in, const Place& out, const std::string& ext,
                 Streams& io) {
-  const bool midi = IsMidi(ext);
-  const bool score = ext == "musicxml";
-  const bool page = IsPage(ext);
-  const AudioFormat* format = midi || score || page ? nullptr : FindAudioFormat(ext);
-  if (!midi && !score && !page && !format)
-    throw ConvertError{1, out.path + ": this build of libsndfile cannot write ." + ext};
+  const Format& format = *FormatFor(ext);
+  if (format.check) format.check(ext, out);
   FilePlatform p;
   Varlo v(p);
   BuildPitchTable(v);
   ReadSettings(v, in.folder);
   ApplyOverrides(v, o);
-  if (IsStandard(in)) {
-    LoadSongBytes(v, ReadStandardInput(io.in, kMaxSongBytes));
-  } else {
-    LoadSong(v, in);
-  }
-  // A score writes the song once, its restart marker as a repeat sign; the
-  // page loops a restart marker itself: one pass up to the marker.
-  const Timeline t = PlayTimeline(v, o.waitUnitUs, score || page ? 1 : o.loops);
-  if (format && t.end > kMaxAudioNs)
-    throw ConvertError{
-        1, in.path + ": the song plays longer than 3 hours; too long for an audio file"};
+  const std::size_t unmapped =
+      IsStandard(in) ? LoadSongBytes(v, ReadStandardInput(io.in, kMaxSongBytes)) : LoadSong(v, in);
+  if (unmapped > 0)
+    io.err << "varlo-convert: " << in.path << ": " << Counted(unmapped, "letter")
+           << (unmapped == 1 ? " has" : " have") << " no code page 437 form, written as \"?\"\n";
+  const Timeline t = PlayTimeline(v, o.waitUnitUs, format.once ? 1 : o.loops);
   const std::string title = TitleOf(o, in);
-  std::string bytes;
-  std::vector<std::string> notices;
-  if (format) return WriteAudio(in, out, InSamples(t), *format, title);
+  const PlayedSong song{v, t, o, title, in};
+  if (format.stream) return format.stream(song, out);
+  Written written;
   try {
-    if (page) {
-      bytes = WriteHtml(v, t);
-    } else if (midi && o.exactTiming) {
-      bytes = WriteMidi(v, KeepShortestTone(t, kShortestToneNs), title, QuarterUs(v, o.waitUnitUs));
-    } else if (midi) {
-      GridMidi grid = WriteGridMidi(ScoreFor(v, t, o, title));
-      bytes = std::move(grid.bytes);
-      notices = std::move(grid.notices);
-    } else if (score) {
-      MusicXml xml = WriteMusicXml(ScoreFor(v, t, o, title));
-      bytes = std::move(xml.bytes);
-      notices = std::move(xml.notices);
-    }
+    written = format.write(song);
   } catch (ConvertError& e) {
     e.message = in.path + ": " + e.message;
     throw;
   }
-  WriteOutput(out, bytes, io);
-  for (const std::string& n : notices) io.err << "varlo-convert: " << out.path << ": " << n << "\n";
+  WriteOutput(out, written.bytes, io);
+  for (const std::string& n : written.notices)
+    io.err << "varlo-convert: " << out.path << ": " << n << "\n";
 }
 
 void MidiToSong(const Options& o, const Place& in, const Place& out, Streams& io) {
@@ -320,7 +245,7 @@ int Run(const std::vector<std::string>& args, std::istream& stdIn, std::ostream&
       return 0;
     }
     if (o.version) {
-      out << "varlo-convert " << VARLO_VERSION << "\n";
+      out << kVersion;
       return 0;
     }
     const std::string unitWarning = WaitUnitWarning(std::getenv("VARLO_WAIT_UNIT_US"));

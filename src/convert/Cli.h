@@ -8,9 +8,6 @@
 
 namespace varlo::convert {
 
-// Exit status of a wrong command line.
-inline constexpr int kUsageStatus = 64;
-
 // `args` without the program's name. Returns the exit status: 0 when the
 // output is written, 2 for a song or settings file with an invalid number,
 // 64 for a wrong command line, 1 for any other failure.

@@ -2,8 +2,7 @@
 
 #include <string_view>
 
-#include "convert/Cli.h"
-#include "convert/ConvertError.h"
+#include "convert/song/ConvertError.h"
 #include "core/Varlo.h"
 #include "platform/Cp437.h"
 #include "platform/Files.h"
@@ -30,14 +29,12 @@ std::string Suggestion(const std::string& stem) {
   std::string out;
   std::size_t chars = 0;
   for (std::size_t i = 0; i < stem.size() && chars < kLongestStem;) {
-    std::size_t n = 1;
-    const auto lead = static_cast<unsigned char>(stem[i]);
-    if (lead >= 0xC0) n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    const std::string one = stem.substr(i, n);
+    const std::size_t from = i;
+    NextUtf8(stem, i);
+    const std::string one = stem.substr(from, i - from);
     std::string cp437;
     out += Typeable(one, cp437) ? one : "_";
     ++chars;
-    i += n;
   }
   return out.empty() ? "song" : out;
 }

@@ -2,7 +2,7 @@
 // be, in characters Varlo can type.
 #pragma once
 
-#include "convert/Place.h"
+#include "convert/song/Place.h"
 
 namespace varlo::convert {
 

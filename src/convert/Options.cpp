@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "convert/Cli.h"
-#include "convert/ConvertError.h"
-#include "convert/Text.h"
+#include "convert/Formats.h"
+#include "convert/song/ConvertError.h"
+#include "platform/Cp437.h"
 #include "platform/WaitUnit.h"
 
 namespace varlo::convert {
@@ -114,7 +114,7 @@ constexpr OptionRow kTable[] = {
     {"--format", "F", kSongFile | kMidiFile, kAll,
      "the format of \"-\" (standard input or output): mid or vlo",
      [](Options& o, const std::string& v) {
-       if (v != "mid" && v != "vlo")
+       if (!FormatNamed(v))
          Wrong("--format takes mid or vlo, not \"" + v +
                "\" (audio, score and web page formats need a file name)");
        o.format = v;
@@ -128,7 +128,7 @@ const OptionRow* Find(const std::string& name) {
 }
 
 // "a song or a MIDI file", "audio or MIDI": the words for a set of Kinds.
-std::string Words(unsigned kinds, bool input) {
+std::string KindNames(unsigned kinds, bool input) {
   struct Name {
     Kind kind;
     const char* in;
@@ -151,8 +151,8 @@ std::string Words(unsigned kinds, bool input) {
 
 // "a MIDI file converted to a song", "--list on a MIDI file".
 std::string Conversion(unsigned inputs, unsigned outputs) {
-  if (outputs == kListing) return "--list on " + Words(inputs, true);
-  return Words(inputs, true) + " converted to " + Words(outputs, false);
+  if (outputs == kListing) return "--list on " + KindNames(inputs, true);
+  return KindNames(inputs, true) + " converted to " + KindNames(outputs, false);
 }
 
 }  // namespace

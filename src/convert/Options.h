@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/Metre.h"
+#include "convert/score/Metre.h"
 
 namespace varlo::convert {
 

@@ -89,22 +89,31 @@ std::string Cp437NameToUtf8(std::string_view name) {
   return out;
 }
 
-char32_t NextUtf8(std::string_view text, std::size_t& at) {
-  constexpr char32_t kReplacement = 0xFFFD;
+std::optional<char32_t> ReadUtf8(std::string_view text, std::size_t& at) {
   auto lead = static_cast<uint8_t>(text[at++]);
   if (lead < 0x80) return lead;
   const std::size_t more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-  if (lead < 0xC2 || lead > 0xF4 || at + more > text.size()) return kReplacement;
+  if (lead < 0xC2 || lead > 0xF4 || at + more > text.size()) return std::nullopt;
   char32_t ch = lead & (0x3F >> more);
   for (std::size_t k = 0; k < more; ++k) {
     auto next = static_cast<uint8_t>(text[at + k]);
-    if ((next & 0xC0) != 0x80) return kReplacement;
+    if ((next & 0xC0) != 0x80) return std::nullopt;
     ch = (ch << 6) | (next & 0x3F);
   }
   const char32_t shortest = more == 1 ? 0x80 : more == 2 ? 0x800 : 0x10000;
-  if (ch < shortest || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return kReplacement;
+  if (ch < shortest || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return std::nullopt;
   at += more;
   return ch;
+}
+
+char32_t NextUtf8(std::string_view text, std::size_t& at) {
+  return ReadUtf8(text, at).value_or(0xFFFD);
+}
+
+bool IsUtf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();)
+    if (!ReadUtf8(text, at)) return false;
+  return true;
 }
 
 std::optional<std::string> Utf8NameToCp437(std::string_view name) {

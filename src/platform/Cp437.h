@@ -21,9 +21,13 @@ std::optional<uint8_t> UnicodeToCp437(char32_t ch);
 // Appends `ch` to `out` as UTF-8, for text meant for other programs (the
 // window title, lyrics in a MIDI file).
 void AppendUtf8(std::string& out, char32_t ch);
-// The character of UTF-8 `text` at `at`, which moves past it; U+FFFD (and
+// The character of UTF-8 `text` at `at`, which moves past it; nothing (and
 // one byte on) where no valid shortest form starts.
+std::optional<char32_t> ReadUtf8(std::string_view text, std::size_t& at);
+// The same with U+FFFD for what is not UTF-8, for text to show.
 char32_t NextUtf8(std::string_view text, std::size_t& at);
+// Whether `text` is UTF-8 throughout, each character in its shortest form.
+bool IsUtf8(std::string_view text);
 
 // A typed file name as it goes on disk: bytes 128 to 255 become their letters
 // in UTF-8; bytes below 128 stay as they are (so a control byte still makes

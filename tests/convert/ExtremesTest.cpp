@@ -1,7 +1,7 @@
 // The converter at the edges of its options: every time is counted without
 // overflow (the sanitizer build checks it), and a song too long for an audio
 // file is refused, whatever makes it long.
-#include "ConvertFixture.h"
+#include "convert/ConvertFixture.h"
 
 namespace varlo::test {
 namespace {

@@ -1,7 +1,7 @@
 // A song is written only under a name Varlo's "?" opens: the name typed at
 // its prompt, code page 437 characters, 16 of them before ".vlo".
-#include "ConvertFixture.h"
 #include "compose/SongDialogs.h"
+#include "convert/ConvertFixture.h"
 
 namespace varlo::test {
 namespace {

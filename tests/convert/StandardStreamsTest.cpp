@@ -1,6 +1,6 @@
 // "-" for standard input and output, with --format naming what goes there:
 // the same bytes as through files, and what cannot go there refused.
-#include "ConvertFixture.h"
+#include "convert/ConvertFixture.h"
 
 namespace varlo::test {
 namespace {

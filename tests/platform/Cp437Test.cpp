@@ -134,5 +134,44 @@ TEST(Cp437, NamesGoToUtf8AndBack) {
     EXPECT_EQ(Utf8NameToCp437(c.utf8), c.cp437) << testing::PrintToString(c.utf8);
 }
 
+// The one UTF-8 decoder: shortest forms up to U+10FFFF only; where a form
+// fails, one byte is taken and the next character starts after it.
+TEST(Cp437, Utf8DecodesShortestFormsOnly) {
+  struct Case {
+    std::string text;
+    std::vector<char32_t> chars;  // as NextUtf8 reads them
+  } cases[] = {
+      {"a\xc3\xa9", {'a', 0xE9}},
+      {"\xef\xbf\xbd", {0xFFFD}},  // the replacement character itself is UTF-8
+      {"\xf4\x8f\xbf\xbf", {0x10FFFF}},
+      {"\xc2\x80\xdf\xbf", {0x80, 0x7FF}},
+      {"\xe0\xa0\x80", {0x800}},
+      {"\xf0\x90\x80\x80", {0x10000}},
+  };
+  for (const Case& c : cases) {
+    std::vector<char32_t> read;
+    for (std::size_t at = 0; at < c.text.size();) read.push_back(NextUtf8(c.text, at));
+    EXPECT_EQ(read, c.chars) << testing::PrintToString(c.text);
+    EXPECT_TRUE(IsUtf8(c.text)) << testing::PrintToString(c.text);
+  }
+  const char* const invalid[] = {
+      "\x80",              // a continuation byte alone
+      "\xc0\xaf",          // overlong
+      "\xe0\x9f\xbf",      // overlong, three bytes
+      "\xf0\x8f\xbf\xbf",  // overlong, four bytes
+      "\xed\xa0\x80",      // a surrogate
+      "\xf4\x90\x80\x80",  // beyond U+10FFFF
+      "\xe2\x82",          // cut short
+      "\xc3\x41",          // a continuation missing ("A")
+      "\xff",
+  };
+  for (const char* text : invalid) {
+    EXPECT_FALSE(IsUtf8(text)) << testing::PrintToString(text);
+    std::size_t at = 0;
+    EXPECT_EQ(NextUtf8(text, at), 0xFFFDu) << testing::PrintToString(text);
+    EXPECT_EQ(at, 1u) << testing::PrintToString(text);
+  }
+}
+
 }  // namespace
 }  // namespace varlo

@@ -1,0 +1,122 @@
+#include "convert/Formats.h"
+
+#include <string_view>
+
+#include "convert/audio/Audio.h"
+#include "convert/midi/MidiGrid.h"
+#include "convert/midi/MidiWrite.h"
+#include "convert/score/MusicXml.h"
+#include "convert/score/Score.h"
+#include "convert/song/ConvertError.h"
+#include "convert/web/HtmlWrite.h"
+#include "platform/Files.h"
+#include "platform/sound/ShortestTone.h"
+
+namespace varlo::convert {
+
+namespace {
+
+// Three hours are about 1 GB of WAV: a song that plays longer is refused
+// rather than rendered for minutes into a file no one wants.
+constexpr int64_t kMaxAudioNs = 3LL * 3600 * 1'000'000'000;
+
+Score ScoreFor(const PlayedSong& song) {
+  const Options& o = song.options;
+  ScoreOptions so;
+  so.quarter = QuarterOf(song.v, 0);
+  so.time = o.time.value_or(TimeSignature{});
+  so.key = o.key;
+  so.pickup = o.pickup.value_or(0);
+  so.title = song.title;
+  // A pickup is less than a bar: beats x 4 / beatType quarter notes.
+  if (static_cast<int64_t>(so.pickup) * so.time.beatType >=
+      static_cast<int64_t>(so.time.beats) * 4 * so.quarter)
+    throw ConvertError{kUsageStatus,
+                       "--pickup " + std::to_string(so.pickup) + " is a bar or more (a bar of " +
+                           std::to_string(so.time.beats) + "/" + std::to_string(so.time.beatType) +
+                           " is " +
+                           std::to_string(so.time.beats * 4 * so.quarter / so.time.beatType) +
+                           " at a quarter note of " + std::to_string(so.quarter) + ")"};
+  return ScoreOf(song.v, song.played, so, o.waitUnitUs);
+}
+
+Written WriteMidiFile(const PlayedSong& song) {
+  if (song.options.exactTiming)
+    return {WriteMidi(song.v, KeepShortestTone(song.played, kShortestToneNs), song.title,
+                      QuarterUs(song.v, song.options.waitUnitUs)),
+            {}};
+  GridMidi grid = WriteGridMidi(ScoreFor(song));
+  return {std::move(grid.bytes), std::move(grid.notices)};
+}
+
+Written WriteScoreFile(const PlayedSong& song) {
+  MusicXml xml = WriteMusicXml(ScoreFor(song));
+  return {std::move(xml.bytes), std::move(xml.notices)};
+}
+
+Written WritePage(const PlayedSong& song) {
+  return {WriteHtml(song.v, song.played), {}};
+}
+
+void CheckAudio(const std::string& ext, const Place& out) {
+  if (!FindAudioFormat(ext))
+    throw ConvertError{1, out.path + ": this build of libsndfile cannot write ." + ext};
+}
+
+// Encoded straight into the temporary file as it is rendered, so that memory
+// stays small for any length of song.
+void WriteAudioFile(const PlayedSong& song, const Place& out) {
+  if (song.played.end > kMaxAudioNs)
+    throw ConvertError{
+        1, song.in.path + ": the song plays longer than 3 hours; too long for an audio file"};
+  const AudioFormat& format = *FindAudioFormat(ExtensionOf(out));
+  Files files(out.folder);
+  TextOut file(files);
+  file.Create(out.name, NameMatch::kExact);
+  if (file.Descriptor() >= 0) {
+    try {
+      if (int e = Encode(InSamples(song.played), format, song.title, file.Descriptor()))
+        files.SetPending(IoErrorFromErrno(e, true));
+    } catch (ConvertError& e) {
+      e.message = song.in.path + ": " + e.message;
+      throw;
+    }
+  }
+  file.Close();
+  if (int e = files.TakeIoError())
+    throw ConvertError{1, out.path + ": cannot write: " + IoErrorText(e, true)};
+}
+
+constexpr Format kFormats[] = {
+    {"vlo", "vlo", kSongFile, false, nullptr, nullptr, nullptr},
+    {"mid midi kar rmi", "mid", kMidiFile, false, WriteMidiFile, nullptr, nullptr},
+    {"musicxml", nullptr, kScoreFile, true, WriteScoreFile, nullptr, nullptr},
+    {"html htm", nullptr, kWebPage, true, WritePage, nullptr, nullptr},
+    {nullptr, nullptr, kAudioFile, false, nullptr, WriteAudioFile, CheckAudio},
+};
+
+bool Takes(const Format& f, const std::string& ext) {
+  if (!f.extensions) return FindAudioFormat(ext) || IsAudioExtension(ext);
+  for (std::string_view list = f.extensions; !list.empty();) {
+    const std::size_t blank = list.find(' ');
+    if (list.substr(0, blank) == ext) return true;
+    list = blank == std::string_view::npos ? std::string_view() : list.substr(blank + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
+const Format* FormatFor(const std::string& ext) {
+  for (const Format& f : kFormats)
+    if (Takes(f, ext)) return &f;
+  return nullptr;
+}
+
+const Format* FormatNamed(const std::string& name) {
+  for (const Format& f : kFormats)
+    if (f.name && name == f.name) return &f;
+  return nullptr;
+}
+
+}  // namespace varlo::convert

@@ -1,0 +1,18 @@
+// A melody as song slots: each note and each silence a Duration at the song's
+// settings, keys moved by octaves into the 60 pitches, at most 499 lines.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "convert/melody/Melody.h"
+#include "core/Varlo.h"
+
+namespace varlo::convert {
+
+// Fills slots 1.. of `v` (SongLength the number of lines) at its Tempo and
+// InterNote with Wait units of `unitUs`; returns what had to change, one
+// line each.
+std::vector<std::string> BuildSong(Varlo& v, const Melody& melody, double unitUs);
+
+}  // namespace varlo::convert

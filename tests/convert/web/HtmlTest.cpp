@@ -1,0 +1,62 @@
+// The web page as a file: one self-contained page whose song data cannot end
+// its own block. How it looks, plays and sounds is tested in a browser
+// (tests/web).
+#include <algorithm>
+#include <cctype>
+
+#include "convert/ConvertFixture.h"
+
+namespace varlo::test {
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(ConvertTest, PageKeepsMarkupInTheSongAsText) {
+  dir.Put("a<b>&.vlo", "36 100 </script>\r\n40 100 <!--x\r\n38 100 \"\\\x01\r\n");
+  ASSERT_EQ(Convert({"a<b>&.vlo", "tune.html"}), 0) << err;
+  const std::string page = Read("tune.html");
+  const std::string lower = Lower(page);
+  // The data block's end and the script's: no third.
+  EXPECT_EQ(Count(lower, "</script"), 2u);
+  EXPECT_EQ(Count(page, "<!--"), 0u);
+  EXPECT_NE(page.find("\\u003c/script>"), std::string::npos);
+  // Byte 1 is a glyph of the code page, not a control character.
+  EXPECT_NE(page.find(R"(" \"\\☺")"), std::string::npos) << "quote, backslash, glyph";
+  EXPECT_NE(page.find("<title>Varlo: a&lt;b&gt;&amp;.vlo</title>"), std::string::npos);
+}
+
+TEST_F(ConvertTest, PageFetchesNothingAndStaysSmall) {
+  ASSERT_EQ(Convert({"Spangled.vlo", "Spangled.html"}), 0) << err;
+  const std::string page = Read("Spangled.html");
+  const std::string lower = Lower(page);
+  for (const char* reference : {"src=", "href", "url(", "@import", "http:", "https:"}) {
+    SCOPED_TRACE(reference);
+    EXPECT_EQ(lower.find(reference), std::string::npos);
+  }
+  // The policy comes before anything it governs, and allows no source.
+  const auto policy = page.find("content=\"default-src 'none'; script-src 'sha256-");
+  ASSERT_NE(policy, std::string::npos);
+  EXPECT_LT(policy, page.find("<style>"));
+  const auto data = page.find("<script id=\"song\"");
+  const auto dataEnd = page.find("</script>", data);
+  ASSERT_NE(data, std::string::npos);
+  EXPECT_LT(page.size() - (dataEnd - data), 64u * 1024) << "the page less its song";
+}
+
+TEST_F(ConvertTest, PageExtensions) {
+  EXPECT_EQ(Convert({"Birthday.vlo", "b.htm"}), 0) << err;
+  EXPECT_EQ(Convert({"Birthday.vlo", "B.HTML"}), 0) << err;
+  EXPECT_TRUE(dir.Has("b.htm") && dir.Has("B.HTML"));
+}
+
+}  // namespace
+}  // namespace varlo::test
