@@ -573,6 +573,7 @@ bool Terminal::ReadKeys(std::string& keys) {
   if (!typedEarly_.empty()) {
     decoder_.Feed(input_.ToUtf8(typedEarly_), lineInput_, keys);
     typedEarly_.clear();
+    pendingSinceNs_ = MonotonicNowNs();
   }
   std::size_t taken = 0;
   // Only what is there is read: a look for a key between two notes must not
