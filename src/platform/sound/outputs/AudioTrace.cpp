@@ -16,13 +16,11 @@ AudioTrace::AudioTrace() {
   dry.reserve(kCapacity);
 }
 
-void AudioTrace::Write(int frames, int64_t leadNs, const std::string& said,
-                       const char* priority) const {
+void AudioTrace::Write(int frames, int64_t leadNs, const std::string& said) const {
   if (!on()) return;
   std::FILE* f = std::fopen(path.c_str(), "w");
   if (f == nullptr) return;
-  std::fprintf(f, "frames %d\nlead %lld\npriority %s\n", frames, static_cast<long long>(leadNs),
-               priority);
+  std::fprintf(f, "frames %d\nlead %lld\n", frames, static_cast<long long>(leadNs));
   for (const Made& m : made)
     std::fprintf(f, "made %lld %lld %d %d\n", static_cast<long long>(m.madeNs),
                  static_cast<long long>(m.timeNs), m.hz, m.live ? 1 : 0);

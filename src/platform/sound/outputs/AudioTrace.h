@@ -51,9 +51,8 @@ struct AudioTrace {
   void Add(const Dry& d) {
     if (dry.size() < kCapacity) dry.push_back(d);
   }
-  // `said`: the lines the user is shown after the run; `priority`: what the
-  // audio thread was granted.
-  void Write(int frames, int64_t leadNs, const std::string& said, const char* priority) const;
+  // `said`: the lines the user is shown after the run.
+  void Write(int frames, int64_t leadNs, const std::string& said) const;
 
   std::string path;
   std::vector<Made> made;

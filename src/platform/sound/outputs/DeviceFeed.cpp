@@ -5,7 +5,6 @@
 
 #include "platform/Monotonic.h"
 #include "platform/sound/Synth.h"
-#include "platform/sound/outputs/AudioPriority.h"
 
 namespace varlo {
 
@@ -61,7 +60,7 @@ std::string DeviceFeed::LateReport(bool callbacks) const {
 }
 
 void DeviceFeed::WriteTrace(bool callbacks) const {
-  trace_.Write(frames_, LeadNs(), LateReport(callbacks), priority_);
+  trace_.Write(frames_, LeadNs(), LateReport(callbacks));
 }
 
 void DeviceFeed::RanDry(int64_t nowNs) {
@@ -74,12 +73,6 @@ void DeviceFeed::Took(void* self, const ToneChange& change, int64_t frame) {
 }
 
 void DeviceFeed::Fill(std::span<float> out) {
-  // A device may call from a thread of its own each time it starts.
-  thread_local bool raised = false;
-  if (!raised) {
-    raised = true;
-    priority_ = RaiseAudioThreadPriority();
-  }
   callbackNs_ = MonotonicNowNs();
   if (lastCallbackNs_ == 0) {
     if (trace_.on()) trace_.Add(AudioTrace::Opened{openedNs_, callbackNs_});

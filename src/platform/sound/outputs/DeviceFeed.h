@@ -97,7 +97,6 @@ class DeviceFeed {
   int64_t callbackNs_ = 0, lastCallbackNs_ = 0;
   int64_t late_ = 0, worstGapNs_ = 0;
   AudioTrace trace_;
-  const char* priority_ = "none";  // what the device's thread was granted
 };
 
 }  // namespace varlo
