@@ -32,18 +32,23 @@ def rows(path):
 
 def heard(tones, want, within_ms=1.0):
     """Each note of `want` as heard: (hz, sounding ms, pieces, whole, start, end).
-    A piece of the pitch sounding goes on its note while that note is short
-    of its length, so that two notes of one pitch stay two."""
+    A piece of the pitch sounding goes on its note, unless the silence before
+    it is the gap before a next note of the same pitch: two notes of one pitch
+    stay two."""
     notes = []  # [hz, sounding ms, pieces, start, end]
 
-    def short(i):
-        return i < len(want) and notes[i][1] < want[i][1] - want[i][0] - within_ms
+    def goes_on(i, silence):
+        # A hole in a note, unless the next note is of the same pitch and the
+        # silence as long as the gap between the two.
+        if i + 1 >= len(want) or abs(want[i + 1][2] - want[i][2]) >= 0.01 * want[i][2]:
+            return True
+        return silence < (want[i + 1][0] - want[i][1]) / 2
 
     for start, end, hz in tones:
         same = notes and abs(notes[-1][0] - hz) < 0.01 * hz
         if end - start < 5 and not same:
             continue  # the edge of a dropout, not a note
-        if same and (short(len(notes) - 1) or end - start < 5):
+        if same and (goes_on(len(notes) - 1, start - notes[-1][4]) or end - start < 5):
             notes[-1][1] += end - start
             notes[-1][2] += 1
             notes[-1][4] = end
