@@ -1,8 +1,9 @@
-"""notes_whole.py TONES EXPECTED TRACE [MS [gaps]]: every note of EXPECTED (start_ms
+"""notes_whole.py TONES EXPECTED TRACE [MS [gaps[=MS]]]: every note of EXPECTED (start_ms
 end_ms hz, one a line, a gap between any two) heard whole and in order, through a
 sound server that may have stalled, and placed on its own sample; with "gaps",
 every silence between two notes (a rest included) heard at its length too, to
-MS, from the end of one note as heard to the start of the next.
+MS (or the MS after "gaps="), from the end of one note as heard to the start
+of the next.
 
 A stopped server plays nothing, and a null sink fills the time it lost with
 silence (a sound card would too); after it the server may run dry a few times
@@ -105,8 +106,9 @@ def main(argv):
         print(f"{hz:.0f} Hz: {ms:.3f} ms in {pieces} piece(s), want {whz:.0f} Hz {we - ws:.3f} ms"
               f"{'' if whole else '  <--'}", file=sys.stderr)
     messages = off_samples(argv[3], want)
-    if len(argv) > 5 and argv[5] == "gaps":
-        messages += gaps_off(notes, want, within_ms)
+    if len(argv) > 5 and argv[5].startswith("gaps"):
+        gap_ms = float(argv[5][5:]) if argv[5].startswith("gaps=") else within_ms
+        messages += gaps_off(notes, want, gap_ms)
     for message in messages:
         print(message, file=sys.stderr)
         ok = False

@@ -140,8 +140,14 @@ record_stop
 "$WAVCHECK" --raw-f32 --rate 48000 "$BOX/song.raw" >"$BOX/tones" 2>/dev/null
 within=1
 [ "$frames" -lt 256 ] && within=2
+# After a stall the server drops a few milliseconds of what it was given
+# around it (up to 3.4 ms measured): the silence after it is judged to 5 ms,
+# a rest cut by the stall's length being the fault.
 gaps=
-case $case_name in escapes | arrows | altx | rest | rest_stall) gaps=gaps ;; esac
+case $case_name in
+  escapes | arrows | altx | rest) gaps=gaps ;;
+  rest_stall) gaps=gaps=5 ;;
+esac
 python3 "$(dirname "$0")/notes_whole.py" "$BOX/tones" "$BOX/expected" "$BOX/trace" "$within" \
   $gaps || fail "the notes are not whole"
 # After exit, what the user heard: of a stopped server, that the song waited
