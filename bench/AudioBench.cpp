@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "SongSchedule.h"
-#include "ToneEdges.h"
 #include "WavRead.h"
 #include "core/PitchTable.h"
 #include "core/Varlo.h"
+#include "harness/ToneEdges.h"
 #include "platform/fake/FakePlatform.h"
 
 namespace varlo::bench {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Report.h"
+#include "harness/Report.h"
 
 namespace varlo::bench {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "PtySession.h"
+#include "harness/PtySession.h"
 #include "platform/Monotonic.h"
 
 namespace varlo::bench {

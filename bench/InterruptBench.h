@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Report.h"
 #include "TerminalBench.h"
+#include "harness/Report.h"
 
 namespace varlo::bench {
 

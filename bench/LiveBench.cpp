@@ -8,8 +8,8 @@
 #include <sstream>
 #include <thread>
 
-#include "PtySession.h"
-#include "PulseServer.h"
+#include "harness/PtySession.h"
+#include "harness/PulseServer.h"
 #include "platform/Monotonic.h"
 #include "platform/sound/Synth.h"
 

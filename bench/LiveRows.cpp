@@ -200,7 +200,8 @@ std::vector<std::string> LiveNotes(const LiveSuite& s) {
   return {
       "Key-to-callback: Space (tone on) and x (tone off) typed into the pseudo-terminal at the "
       "key loop, at times that fall anywhere within a buffer; a library loaded into the program "
-      "(bench/AudioTap.cpp, LD_PRELOAD) wraps its SDL2 audio callback and notes the callback's "
+      "(bench/harness/AudioTap.cpp, LD_PRELOAD) wraps its SDL2 audio callback and notes the "
+      "callback's "
       "time and the place in its buffer of the first sample of each tone and of the first "
       "silent sample after it; the stop's own ramp and tail (computed from the synthesiser) are "
       "taken off the latter. The same library and keys measure the build compared with, in "

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "LiveBench.h"
-#include "Report.h"
+#include "harness/Report.h"
 
 namespace varlo::bench {
 

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "PtySession.h"
 #include "SongSchedule.h"
+#include "harness/PtySession.h"
 #include "platform/Monotonic.h"
 
 namespace varlo::bench {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "Report.h"
 #include "TerminalBench.h"
+#include "harness/Report.h"
 
 namespace varlo::bench {
 

@@ -10,8 +10,8 @@
 #include <random>
 #include <thread>
 
-#include "PtySession.h"
-#include "PulseServer.h"
+#include "harness/PtySession.h"
+#include "harness/PulseServer.h"
 #include "platform/Monotonic.h"
 
 namespace varlo::bench {
@@ -268,7 +268,8 @@ std::vector<Row> PulseIdleRows(const PulseIdleSuite& s) {
 
 std::vector<std::string> PulseIdleNotes(const PulseIdleSuite& s) {
   return {
-      "Idle on PulseAudio: each output on a server started for it alone (bench/PulseServer.cpp, "
+      "Idle on PulseAudio: each output on a server started for it alone "
+      "(bench/harness/PulseServer.cpp, "
       "one command line: pulseaudio -n, a null sink at 48 kHz, no other client), Varlo at the "
       "key loop and silent for 3 s, then voluntary context switches and CPU of each Varlo thread "
       "and of all the server's threads over " +

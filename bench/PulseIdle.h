@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "LiveBench.h"
-#include "Report.h"
 #include "TerminalBench.h"
+#include "harness/Report.h"
 
 namespace varlo::bench {
 

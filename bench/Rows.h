@@ -8,9 +8,9 @@
 #include "DrawBench.h"
 #include "InterruptBench.h"
 #include "PcspkrTiming.h"
-#include "Report.h"
 #include "SoundPlacement.h"
 #include "TerminalBench.h"
+#include "harness/Report.h"
 
 namespace varlo::bench {
 

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ToneEdges.h"
 #include "WavRead.h"
+#include "harness/ToneEdges.h"
 #include "platform/Monotonic.h"
 #include "platform/sound/Synth.h"
 #include "platform/sound/outputs/SoundOutput.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <sstream>
 
-#include "PtySession.h"
+#include "harness/PtySession.h"
 #include "platform/Monotonic.h"
 
 namespace varlo::bench {

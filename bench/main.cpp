@@ -18,14 +18,14 @@
 #include "DrawBench.h"
 #include "InterruptBench.h"
 #include "LiveRows.h"
-#include "Machine.h"
-#include "PtySession.h"
 #include "PulseIdle.h"
-#include "PulseServer.h"
-#include "Report.h"
 #include "Rows.h"
 #include "SoundPlacement.h"
 #include "TerminalBench.h"
+#include "harness/Machine.h"
+#include "harness/PtySession.h"
+#include "harness/PulseServer.h"
+#include "harness/Report.h"
 #include "platform/Monotonic.h"
 
 namespace fs = std::filesystem;

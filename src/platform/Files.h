@@ -177,12 +177,15 @@ class TextOut {
 
 class Files {
  public:
-  enum class Op { Open, Read, Create, Write, Close, Sync };
+  enum class Op { Open, Read, Create, Write, Close, Sync, RenameNoReplace };
   // Test seam: called before each operation on `name`; a non-zero result is
   // the error number the operation fails with. For Write, `offset` is the
   // number of bytes of the file already written. Sync comes twice for a
   // written file: before the file is flushed to disk (offset: bytes written)
   // and after the rename, before the folder is flushed (offset: UINT64_MAX).
+  // RenameNoReplace comes before a NameMatch::kNew file is put in place; its
+  // result is the errno the kernel's rename refuses with, so a file system
+  // without that rename (EINVAL, ENOSYS) can be played.
   using Fault = std::function<int(Op op, std::string_view name, uint64_t offset)>;
 
   explicit Files(std::string folder = ".") : folder_(std::move(folder)) {}

@@ -83,8 +83,12 @@ void TextOut::Refuse() {
 // other's file. A file system without that rename makes a second name for
 // the file, which refuses an existing name too.
 bool TextOut::PlaceNew() {
-  if (::renameat2(AT_FDCWD, tmpPath_.c_str(), AT_FDCWD, targetPath_.c_str(), RENAME_NOREPLACE) == 0)
+  if (int refused = files_.Inject(Files::Op::RenameNoReplace, name_)) {
+    errno = refused;
+  } else if (::renameat2(AT_FDCWD, tmpPath_.c_str(), AT_FDCWD, targetPath_.c_str(),
+                         RENAME_NOREPLACE) == 0) {
     return true;
+  }
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
   if (::link(tmpPath_.c_str(), targetPath_.c_str()) != 0) return false;
   ::unlink(tmpPath_.c_str());

@@ -2,7 +2,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <set>
+#include <string>
 
 #include "app/Rescue.h"
 #include "core/Init.h"
@@ -97,6 +99,33 @@ TEST_F(RescueTest, ANameTakenMeanwhileIsPassedBy) {
   EXPECT_EQ(folder.Get("rescue.vlo"), "the other song\r\n");
   EXPECT_EQ(folder.Get("rescue1.vlo"), kSong);
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"rescue.vlo", "rescue1.vlo"}));
+}
+
+// On a file system without the rename that refuses an existing name, the
+// rescue takes a second name for its file instead: a free name is kept, a
+// name taken meanwhile is still passed by, and no temporary file stays.
+TEST_F(RescueTest, WithoutTheNoReplaceRenameASecondNameDoesItsWork) {
+  for (int refusal : {EINVAL, ENOSYS}) {
+    for (bool takenMeanwhile : {false, true}) {
+      SCOPED_TRACE(std::to_string(refusal) + (takenMeanwhile ? " taken meanwhile" : " free"));
+      v.Unsaved = true;
+      p.files.SetFault([&](Files::Op op, std::string_view name, uint64_t) {
+        if (op != Files::Op::RenameNoReplace) return 0;
+        if (takenMeanwhile && name == "rescue.vlo") folder.Put("rescue.vlo", "the other song\r\n");
+        return refusal;
+      });
+      const std::string kept = takenMeanwhile ? "rescue1.vlo" : "rescue.vlo";
+      EXPECT_EQ(KeepUnsavedSong(v), "varlo: the unsaved song is kept in " + kept);
+      EXPECT_EQ(folder.Get(kept), kSong);
+      if (takenMeanwhile) {
+        EXPECT_EQ(folder.Get("rescue.vlo"), "the other song\r\n");
+        EXPECT_EQ(folder.Names(), (std::vector<std::string>{"rescue.vlo", "rescue1.vlo"}));
+      } else {
+        EXPECT_EQ(folder.Names(), (std::vector<std::string>{"rescue.vlo"}));
+      }
+      for (const std::string& name : folder.Names()) unlink((folder.path() + "/" + name).c_str());
+    }
+  }
 }
 
 // Two programs ended at the same moment in one folder (a closed tmux

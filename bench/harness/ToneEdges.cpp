@@ -1,4 +1,4 @@
-#include "ToneEdges.h"
+#include "harness/ToneEdges.h"
 
 #include <cmath>
 #include <limits>

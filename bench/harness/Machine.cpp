@@ -1,4 +1,4 @@
-#include "Machine.h"
+#include "harness/Machine.h"
 
 #include <sched.h>
 #include <sys/utsname.h>

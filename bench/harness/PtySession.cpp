@@ -1,4 +1,4 @@
-#include "PtySession.h"
+#include "harness/PtySession.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Machine.h"
+#include "harness/Machine.h"
 
 namespace varlo::bench {
 

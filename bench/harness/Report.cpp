@@ -1,4 +1,4 @@
-#include "Report.h"
+#include "harness/Report.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "PulseServer.h"
+#include "harness/PulseServer.h"
 
 #include <signal.h>
 #include <sys/stat.h>
