@@ -1,5 +1,6 @@
 #include "platform/sound/Synth.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -13,6 +14,18 @@ const float kLowpass = static_cast<float>(1 - std::exp(-2 * std::numbers::pi * 7
 
 float Envelope(int ramp) {
   return 0.5f - 0.5f * std::cos(std::numbers::pi_v<float> * ramp / Synth::kRampSamples);
+}
+
+// A cosine per sample was most of a long render's time; the table holds the
+// same values.
+const std::array<float, Synth::kRampSamples + 1> kEnvelope = [] {
+  std::array<float, Synth::kRampSamples + 1> table{};
+  for (int i = 0; i <= Synth::kRampSamples; ++i) table[i] = Envelope(i);
+  return table;
+}();
+
+double HalfPeriod(int hz) {
+  return kSampleRate / (2.0 * hz);
 }
 
 }  // namespace
@@ -35,7 +48,7 @@ void Synth::SetTone(int hz) {
   }
   if (Silent()) {
     // A fresh start: the square begins high, its first edge half a period on.
-    Retune(hz);
+    half_ = HalfPeriod(hz);
     pendingHz_ = 0;
     toEdge_ = half_;
     level_ = 1;
@@ -46,42 +59,56 @@ void Synth::SetTone(int hz) {
   gate_ = true;
 }
 
-void Synth::Retune(int hz) {
-  half_ = kSampleRate / (2.0 * hz);
-}
-
 void Synth::Render(std::span<float> out) {
-  for (float& sample : out) sample = Next();
-}
-
-float Synth::Next() {
-  float y = 0;
-  if (ramp_ > 0 || gate_) {
-    const float envelope = Envelope(ramp_);
-    if (gate_ && ramp_ < kRampSamples) ++ramp_;
-    if (!gate_ && ramp_ > 0) --ramp_;
-    // Each edge in [n, n+1) is a step smoothed by a two-sample polynomial
-    // (PolyBLEP): part lands on this sample, the rest on the next.
-    float square = level_ + carry_;
-    carry_ = 0;
-    while (toEdge_ < 1) {
-      const auto t = static_cast<float>(toEdge_);
-      const float halfStep = -level_;
-      square += halfStep * (1 - t) * (1 - t);
-      carry_ -= halfStep * t * t;
-      level_ = -level_;
-      if (pendingHz_ != 0) {
-        Retune(pendingHz_);
-        pendingHz_ = 0;
+  // The state lives in locals here: stores to `out` could alias the members,
+  // which kept every one of them in memory, sample after sample.
+  bool gate = gate_;
+  int ramp = ramp_;
+  int pendingHz = pendingHz_;
+  double half = half_;
+  double toEdge = toEdge_;
+  float level = level_;
+  float carry = carry_;
+  float lowpass = lowpass_;
+  for (float& sample : out) {
+    float y = 0;
+    if (ramp > 0 || gate) {
+      const float envelope = kEnvelope[ramp];
+      if (gate && ramp < kRampSamples) ++ramp;
+      if (!gate && ramp > 0) --ramp;
+      // Each edge in [n, n+1) is a step smoothed by a two-sample polynomial
+      // (PolyBLEP): part lands on this sample, the rest on the next.
+      float square = level + carry;
+      carry = 0;
+      while (toEdge < 1) {
+        const auto t = static_cast<float>(toEdge);
+        const float halfStep = -level;
+        square += halfStep * (1 - t) * (1 - t);
+        carry -= halfStep * t * t;
+        level = -level;
+        if (pendingHz != 0) {
+          half = HalfPeriod(pendingHz);
+          pendingHz = 0;
+        }
+        toEdge += half;
       }
-      toEdge_ += half_;
+      toEdge -= 1;
+      y = envelope * square;
+    } else if (lowpass == 0) {
+      sample = 0;
+      continue;
     }
-    toEdge_ -= 1;
-    y = envelope * square;
+    lowpass += kLowpass * (y - lowpass);
+    if (!gate && ramp == 0 && std::abs(lowpass) < 1e-7f) lowpass = 0;
+    sample = kLevel * lowpass;
   }
-  lowpass_ += kLowpass * (y - lowpass_);
-  if (Silent() && std::abs(lowpass_) < 1e-7f) lowpass_ = 0;
-  return kLevel * lowpass_;
+  ramp_ = ramp;
+  pendingHz_ = pendingHz;
+  half_ = half;
+  toEdge_ = toEdge;
+  level_ = level;
+  carry_ = carry;
+  lowpass_ = lowpass;
 }
 
 }  // namespace varlo

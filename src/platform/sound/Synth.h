@@ -34,9 +34,6 @@ class Synth {
   bool Silent() const { return !gate_ && ramp_ == 0; }
 
  private:
-  float Next();
-  void Retune(int hz);
-
   bool gate_ = false;  // a tone is wanted
   int ramp_ = 0;       // envelope position, 0 (closed) to kRampSamples (open)
   int pendingHz_ = 0;  // taken at the next edge; 0 when none
