@@ -1,5 +1,6 @@
 #include "platform/sound/Synth.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -22,6 +23,16 @@ const std::array<float, Synth::kRampSamples + 1> kEnvelope = [] {
   std::array<float, Synth::kRampSamples + 1> table{};
   for (int i = 0; i <= Synth::kRampSamples; ++i) table[i] = Envelope(i);
   return table;
+}();
+
+// The filter as y += kLowpass * (x - y), written y = kKeep * y + kLowpass * x;
+// kKeepPowers[j] is kKeep to the power j + 1.
+const float kKeep = 1 - kLowpass;
+const std::array<float, Synth::kBlock> kKeepPowers = [] {
+  std::array<float, Synth::kBlock> powers{};
+  double p = 1;
+  for (float& power : powers) power = static_cast<float>(p *= kKeep);
+  return powers;
 }();
 
 double HalfPeriod(int hz) {
@@ -62,15 +73,30 @@ void Synth::SetTone(int hz) {
 void Synth::Render(std::span<float> out) {
   // The state lives in locals here: stores to `out` could alias the members,
   // which kept every one of them in memory, sample after sample.
-  bool gate = gate_;
+  const bool gate = gate_;
   int ramp = ramp_;
   int pendingHz = pendingHz_;
   double half = half_;
   double toEdge = toEdge_;
   float level = level_;
   float carry = carry_;
-  float lowpass = lowpass_;
-  for (float& sample : out) {
+  const size_t n = out.size();
+  // First the square with its envelope; from `quiet` on the stop ramp is over.
+  size_t quiet = n;
+  for (size_t i = 0; i < n; ++i) {
+    if (gate && ramp == kRampSamples && toEdge >= 1) {
+      // A steady tone up to its next edge: the same sample again. Taking
+      // whole samples off toEdge, which is under 2^52, is exact.
+      const size_t run = std::min(n - i, static_cast<size_t>(toEdge));
+      const float envelope = kEnvelope[kRampSamples];
+      out[i] = envelope * (level + carry);
+      carry = 0;
+      std::fill(out.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                out.begin() + static_cast<std::ptrdiff_t>(i + run), envelope * level);
+      toEdge -= static_cast<double>(run);
+      i += run - 1;
+      continue;
+    }
     float y = 0;
     if (ramp > 0 || gate) {
       const float envelope = kEnvelope[ramp];
@@ -94,13 +120,9 @@ void Synth::Render(std::span<float> out) {
       }
       toEdge -= 1;
       y = envelope * square;
-    } else if (lowpass == 0) {
-      sample = 0;
-      continue;
     }
-    lowpass += kLowpass * (y - lowpass);
-    if (!gate && ramp == 0 && std::abs(lowpass) < 1e-7f) lowpass = 0;
-    sample = kLevel * lowpass;
+    out[i] = y;
+    if (!gate && ramp == 0 && quiet == n) quiet = i;
   }
   ramp_ = ramp;
   pendingHz_ = pendingHz;
@@ -108,7 +130,42 @@ void Synth::Render(std::span<float> out) {
   toEdge_ = toEdge;
   level_ = level;
   carry_ = carry;
-  lowpass_ = lowpass;
+
+  // Then the low-pass. Sample after sample it is a chain of dependent
+  // operations, the render's bottleneck; in blocks of kBlock samples, counted
+  // from the start whatever the chunks, each block's own part is worked out
+  // apart from the block before, and one multiply and add carries it on.
+  float start = blockStart_;
+  float own = blockOwn_;
+  size_t at = blockAt_;
+  for (size_t i = 0; i < n; ++i) {
+    if (at == 0 && i + kBlock <= quiet) {
+      // A whole block: the same operations as below, in a loop of its own.
+      std::array<float, kBlock> part;
+      for (size_t j = 0; j < kBlock; ++j) part[j] = own = kKeep * own + kLowpass * out[i + j];
+      for (size_t j = 0; j < kBlock; ++j) out[i + j] = kLevel * (kKeepPowers[j] * start + part[j]);
+      start = kKeepPowers[kBlock - 1] * start + own;
+      own = 0;
+      i += kBlock - 1;
+      continue;
+    }
+    const float x = out[i];
+    if (i < quiet || start != 0 || own != 0 || x != 0) {
+      own = kKeep * own + kLowpass * x;
+      float y = kKeepPowers[at] * start + own;
+      // Past the stop ramp the tail dies out to an exact zero.
+      if (i >= quiet && std::abs(y) < 1e-7f) start = own = y = 0;
+      out[i] = kLevel * y;
+    }
+    if (++at == kBlock) {
+      start = kKeepPowers[kBlock - 1] * start + own;
+      own = 0;
+      at = 0;
+    }
+  }
+  blockStart_ = start;
+  blockOwn_ = own;
+  blockAt_ = at;
 }
 
 }  // namespace varlo
