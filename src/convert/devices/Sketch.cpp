@@ -14,12 +14,14 @@ namespace {
 // Timer2's slowest count on a 16 MHz board, 16 MHz / (2 x 1024 x 256), is
 // 30.5 Hz: tone() cannot make a lower pitch.
 constexpr int kLowestHz = 31;
-constexpr int64_t kNsPerMs = 1'000'000;
-constexpr int64_t kLongestStepMs = 65535;
+constexpr int64_t kNsPerUs = 1'000;
+// The deadlines compare as signed 32-bit microseconds: a step stays well
+// within that, a longer one is several of the same.
+constexpr int64_t kLongestStepUs = 1'800'000'000;
 
 struct Step {
   int hz;
-  int64_t ms;
+  int64_t us;
   int slot;
 };
 
@@ -39,7 +41,7 @@ std::string Words(const SyllableText& syllable) {
 }
 
 const char* kPlay = R"(// Each step ends at a deadline counted from the one before, so that the time
-// tone() takes and the rounding to whole milliseconds never add up.
+// tone() takes never adds up.
 uint32_t due;
 uint16_t sounding;
 
@@ -54,7 +56,7 @@ void play() {
       }
       sounding = hz;
     }
-    due += pgm_read_word(&kSteps[i].ms) * 1000UL;
+    due += pgm_read_dword(&kSteps[i].us);
     while ((int32_t)(micros() - due) < 0) {
     }
   }
@@ -72,16 +74,17 @@ void setup() {
 Sketch WriteSketch(const Varlo& v, const Timeline& t, const std::string& title, int pin,
                    double unitUs) {
   Sketch sk;
-  // Each edge at its own time rounded to the millisecond, so none is more
-  // than half a millisecond off, however long the song.
+  // Each edge at its own time rounded to the microsecond, so that none
+  // drifts, however long the song. (Whole milliseconds would put a hold up
+  // to 1 ms off.)
   std::vector<Step> steps;
   int low = 0;
-  auto edgeMs = [](int64_t ns) { return Nearest(ns, kNsPerMs); };
+  auto edgeUs = [](int64_t ns) { return Nearest(ns, kNsPerUs); };
   int64_t from = 0;
   int hz = 0, slot = 0;
   auto close = [&](int64_t until) {
-    for (int64_t ms = edgeMs(until) - edgeMs(from); ms > 0; ms -= kLongestStepMs)
-      steps.push_back({hz, std::min(ms, kLongestStepMs), slot});
+    for (int64_t us = edgeUs(until) - edgeUs(from); us > 0; us -= kLongestStepUs)
+      steps.push_back({hz, std::min(us, kLongestStepUs), slot});
     from = until;
   };
   for (const ToneChange& c : t.changes) {
@@ -108,8 +111,9 @@ Sketch WriteSketch(const Varlo& v, const Timeline& t, const std::string& title, 
            ? "// It plays once from the start, then from its restart marker on for ever.\n"
            : "// It plays once at start-up.\n";
   s += "\n#include <Arduino.h>\n\nconst uint8_t kPin = " + std::to_string(pin) + ";\n\n";
-  s += "// Each step: a frequency in Hz (0: silence) and how long it lasts in ms.\n";
-  s += "struct Step {\n  uint16_t hz;\n  uint16_t ms;\n};\n\n";
+  s += "// Each step: a frequency in Hz (0: silence) and how long it lasts in\n"
+       "// microseconds.\n";
+  s += "struct Step {\n  uint16_t hz;\n  uint32_t us;\n};\n\n";
   s += "const Step kSteps[] PROGMEM = {\n";
   // One line per slot that sounded: its tone, the silence after it, its
   // syllable.
@@ -120,7 +124,7 @@ Sketch WriteSketch(const Varlo& v, const Timeline& t, const std::string& title, 
     if (steps[i].hz > 0 && rowSlot >= 1 && rowSlot <= kSlots)
       words = Words(v.Song[rowSlot].Syllable);
     do {
-      row += " {" + std::to_string(steps[i].hz) + ", " + std::to_string(steps[i].ms) + "},";
+      row += " {" + std::to_string(steps[i].hz) + ", " + std::to_string(steps[i].us) + "},";
       ++i;
     } while (i < steps.size() && steps[i].hz == 0 && steps[i].slot == rowSlot);
     if (!words.empty()) row += "  // \"" + words + "\"";
