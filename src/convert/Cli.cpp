@@ -262,7 +262,8 @@ Melody MelodyOf(const RtttlTune& tune) {
 }
 
 void RtttlToSong(const Options& o, const Place& in, const Place& out, Streams& io) {
-  const std::vector<RtttlLine> lines = RtttlStrings(in, ReadBounded(in, io));
+  const std::string bytes = ReadBounded(in, io);
+  const std::vector<RtttlLine> lines = RtttlStrings(in, bytes);
   const int pick = o.track ? o.track : 1;
   if (pick > static_cast<int>(lines.size()))
     throw ConvertError{1, in.path + ": --track " + std::to_string(pick) + ", but it holds " +
@@ -281,7 +282,8 @@ void RtttlToSong(const Options& o, const Place& in, const Place& out, Streams& i
 
 // Each string: its number for --track, its line, notes, length and name.
 void ListRtttl(const Place& in, Streams& io) {
-  const std::vector<RtttlLine> lines = RtttlStrings(in, ReadBounded(in, io));
+  const std::string bytes = ReadBounded(in, io);
+  const std::vector<RtttlLine> lines = RtttlStrings(in, bytes);
   io.out << "string  line  notes  seconds  name\n";
   for (std::size_t i = 0; i < lines.size(); ++i) {
     try {
