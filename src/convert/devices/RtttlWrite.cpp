@@ -155,7 +155,7 @@ Rtttl WriteRtttl(const Varlo& v, const Timeline& t, const std::string& title, in
       std::string notesText;
       for (const Item& i : items) notesText += (notesText.empty() ? "" : ",") + Token(i, d, o);
       std::string head = "d=" + std::to_string(d) + ",o=" + std::to_string(o);
-      if (best.empty() || head.size() + notesText.size() < best.size())
+      if (best.empty() || head.size() + 1 + notesText.size() < best.size())
         best = head + ":" + notesText;
     }
   }
@@ -173,7 +173,7 @@ Rtttl WriteRtttl(const Varlo& v, const Timeline& t, const std::string& title, in
                         Counted(static_cast<std::size_t>(std::abs(shift)), "octave") +
                         " into RTTTL's octaves 4 to 7");
   if (moved)
-    r.notices.push_back(Counted(static_cast<std::size_t>(moved), "more note") +
+    r.notices.push_back(Counted(static_cast<std::size_t>(moved), shift ? "more note" : "note") +
                         " moved by octaves into RTTTL's octaves 4 to 7");
   if (silent)
     r.notices.push_back(Counted(static_cast<std::size_t>(silent), "note") +
