@@ -89,10 +89,8 @@ TEST_F(ConvertTest, EveryDemoToRtttlAndBack) {
     int octaves = 0, rounded = 0;
     if (auto at = said.find("the song moved up "); at != std::string::npos)
       octaves = std::stoi(said.substr(at + 18));
-    if (auto at = said.find(": ", said.find("duration")); at != std::string::npos) {
-      const std::size_t line = said.rfind(": ", said.find(" duration"));
-      rounded = std::stoi(said.substr(line + 2));
-    }
+    if (auto at = said.find(" duration"); at != std::string::npos)
+      rounded = std::stoi(said.substr(said.rfind(": ", at) + 2));
     ASSERT_EQ(Convert({name + ".rtttl", name + "-back.vlo"}), 0) << err;
     int down = 0;
     if (auto at = err.find("the tune moved down "); at != std::string::npos)
