@@ -25,8 +25,8 @@ namespace {
 // Far beyond a ringtone, small enough that one input stays quick.
 constexpr std::size_t kMaxInput = 16 << 10;
 
-void CheckRefusal(const std::string& message, const std::string& path) {
-  Require(message.starts_with(path + ": "), "a refusal without the path");
+void CheckRefusal(const std::string& message, const std::string& place) {
+  Require(message.starts_with(place), "a refusal without its place");
   Require(message.find('\n') == std::string::npos, "a refusal of more than one line");
 }
 
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       }
     } catch (const convert::ConvertError& e) {
       Require(e.status == 1, "a refusal with another status");
-      CheckRefusal(e.message, path + ": line " + std::to_string(line.number) + ", column");
+      CheckRefusal(e.message, path + ": line " + std::to_string(line.number) + ", column ");
     }
   }
 
