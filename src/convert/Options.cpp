@@ -13,10 +13,11 @@ namespace varlo::convert {
 
 namespace {
 
-// The outputs a song is played into, and those on the beat grid.
+// The outputs a song is played into, and those on the beat grid (a web page
+// carries the song's MIDI file).
 constexpr unsigned kBuilt =
     kSongFile | kMidiFile | kAudioFile | kScoreFile | kWebPage | kRtttl | kSketch;
-constexpr unsigned kWritten = kMidiFile | kScoreFile;
+constexpr unsigned kWritten = kMidiFile | kScoreFile | kWebPage;
 // The inputs a song is built from.
 constexpr unsigned kMelodies = kMidiFile | kRtttl;
 
