@@ -129,7 +129,7 @@ constexpr OptionRow kTable[] = {
      [](Options& o, const std::string& v) {
        if (!FormatNamed(v))
          Wrong("--format takes mid, rtttl or vlo, not \"" + v +
-               "\" (audio, score and web page formats need a file name)");
+               "\" (audio, score, web page and sketch formats need a file name)");
        o.format = v;
      }},
 };

@@ -74,8 +74,10 @@ TEST_F(ConvertTest, TheManPageTableIsTheConvertersTable) {
   std::vector<std::string> rows;
   bool inTable = false;
   for (std::string line; std::getline(page, line);) {
+    // The table of the options, not the table of tone()'s pitches.
     if (line == ".TS") inTable = true;
-    if (line == ".TE") break;
+    if (line == ".TE" && !rows.empty()) break;
+    if (line == ".TE") inTable = false;
     // A cell too long for the line is a text block, T{ to T}, that wraps.
     if (line.ends_with("\tT{")) {
       line.resize(line.size() - 2);

@@ -128,6 +128,8 @@ class Reader {
         semitone = letter == 'h' ? 11 : static_cast<int>(kLetters.find(letter));
         ++at_;
         if (Peek() == '#') {
+          // E# and B# are no keys of their own: the string means another note.
+          if (semitone == 4 || semitone == 11) Fail(at_, "no sharp on e or b");
           ++semitone;
           ++at_;
         }

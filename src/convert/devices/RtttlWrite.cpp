@@ -18,6 +18,10 @@ constexpr int kC4 = 27;
 constexpr int kSemitones = 48;
 // What the original readers keep of a name.
 constexpr std::size_t kNameChars = 10;
+// The most rests one slot is split into, four minutes at a beat a second: a
+// longer rest is the nearest value, so that a hand-edited song cannot make
+// the string huge.
+constexpr int kMostRests = 64;
 
 struct Value {
   int denominator;  // 1, 2, 4, ... 32
@@ -128,7 +132,7 @@ Rtttl WriteRtttl(const Varlo& v, const Timeline& t, const std::string& title, in
     // A rest longer than a dotted whole note is as many rests as it takes.
     int64_t scaled = 16 * static_cast<int64_t>(static_cast<uint16_t>(s.Duration));
     if (item.rest) {
-      for (; scaled > 96LL * quarter; scaled -= 64LL * quarter)
+      for (int n = 0; n < kMostRests && scaled > 96LL * quarter; ++n, scaled -= 64LL * quarter)
         items.push_back({true, 0, kValues[0]});
     }
     bool exact = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "convert/song/ConvertError.h"
 #include "convert/song/Counted.h"
 #include "convert/song/Nearest.h"
 #include "convert/song/Utf8Text.h"
@@ -18,6 +19,8 @@ constexpr int64_t kNsPerUs = 1'000;
 // The deadlines compare as signed 32-bit microseconds: a step stays well
 // within that, a longer one is several of the same.
 constexpr int64_t kLongestStepUs = 1'800'000'000;
+// A day of steps at most: the table stays small whatever the settings.
+constexpr int64_t kLongestSongNs = 24LL * 3600 * 1'000'000'000;
 
 struct Step {
   int hz;
@@ -73,6 +76,8 @@ void setup() {
 
 Sketch WriteSketch(const Varlo& v, const Timeline& t, const std::string& title, int pin,
                    double unitUs) {
+  if (t.end > kLongestSongNs)
+    throw ConvertError{1, "the song plays longer than 24 hours; too long for a sketch"};
   Sketch sk;
   // Each edge at its own time rounded to the microsecond, so that none
   // drifts, however long the song. (Whole milliseconds would put a hold up

@@ -158,6 +158,7 @@ TEST_F(RtttlInTest, BadStringsAreRefusedWithTheirPlace) {
       {"x:d=4,o=5,b=99999999:c", "line 1, column 13: a number too long"},
       {"x:d=4,o=5,b=100:c,q", "line 1, column 19: unexpected \"q\""},
       {"x:d=4,o=5,b=100:c#d", "line 1, column 19: unexpected \"d\""},
+      {"x:d=4,o=5,b=100:c,b#7", "line 1, column 20: no sharp on e or b"},
       {"x:d=4,o=5,b=100:8", "line 1, column 18: a duration without a note"},
       {"x:d=4,o=5,b=100:p5", "line 1, column 18: an octave on a rest"},
       {"x:d=4,o=5,b=100:c..", "line 1, column 19: unexpected \".\""},

@@ -21,13 +21,19 @@ std::vector<std::pair<int, int>> Lines(const std::string& song) {
   return lines;
 }
 
+std::string Times(const std::string& text, int n) {
+  std::string s;
+  while (n-- > 0) s += text;
+  return s;
+}
+
 // At the default settings a quarter note of 400 plays for 30 x 400 + 100
 // Wait units of 33.333 us: 403.33 ms, 148.76 beats a minute.
 TEST_F(ConvertTest, ASongAsAnRtttlString) {
   struct Case {
     const char* song;
     std::vector<std::string> args;
-    const char* rtttl;
+    std::string rtttl;
     std::vector<std::string> says;
   };
   const Case cases[] = {
@@ -50,6 +56,14 @@ TEST_F(ConvertTest, ASongAsAnRtttlString) {
        {"1 note moved by octaves into RTTTL's octaves 4 to 7",
         "1 note outside 20 Hz to 20 kHz written as rests",
         "the restart marker left out: RTTTL has no repeat, the string plays once"}},
+      // A rest is split into at most 64 whole rests, the rest of it the
+      // nearest value, so that no song makes a huge string (the load's
+      // empty slot, 100 quarter notes here, is 25 whole rests).
+      {"36 1\r\n0 30000\r\n",
+       {"--quarter", "1"},
+       "t:d=1,o=4,b=13847:4a," + Times("p,", 64) + "p.," + Times("p,", 24) + "p\n",
+       {"1 duration with no RTTTL value (1, 2, 4, 8, 16, 32, dotted or not) written as the "
+        "nearest"}},
       {"15 400\r\n17 200\r\n",
        {"--title", "Happy: Birthday, to you"},
        "Happy Birt:d=4,o=4,b=149:c,8d,16p\n",

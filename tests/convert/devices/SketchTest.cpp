@@ -25,6 +25,13 @@ TEST_F(ConvertTest, ASketchHoldsTheStepsOfOnePass) {
   EXPECT_NE(sketch.find("void loop() {}\n"), std::string::npos);
   EXPECT_EQ(err, "");
 
+  // A table of steps stays small: a song that plays for more than a day is
+  // refused.
+  EXPECT_EQ(Convert({"--tempo", "1000", "--wait-unit-us", "1000000", "bell.vlo", "long.ino"}), 1);
+  EXPECT_EQ(err, "varlo-convert: " + (dir / "bell.vlo").string() +
+                     ": the song plays longer than 24 hours; too long for a sketch\n");
+  EXPECT_FALSE(dir.Has("long.ino"));
+
   ASSERT_EQ(Convert({"willcirc.vlo", "w.ino"}), 0) << err;
   const std::string loop = Read("w.ino");
   EXPECT_NE(loop.find("void loop() {\n  play();\n}\n"), std::string::npos);
