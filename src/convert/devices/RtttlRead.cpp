@@ -1,6 +1,8 @@
 #include "convert/devices/RtttlRead.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "convert/song/ConvertError.h"
 
@@ -27,7 +29,9 @@ class Reader {
     at_ = colon + 1;
     Controls();
     Notes(tune);
-    if (tune.notes.empty()) Fail(at_, "no notes");
+    if (std::none_of(tune.notes.begin(), tune.notes.end(),
+                     [](const RtttlNote& n) { return n.semitone >= 0; }))
+      Fail(at_, tune.notes.empty() ? "no notes" : "no notes, only rests");
     return tune;
   }
 
@@ -44,11 +48,21 @@ class Reader {
     while (!s.empty() && Blank(s.back())) s.remove_suffix(1);
     return s;
   }
+  // The next character that is not a blank, in lower case; '\0' at the end
+  // (a byte 0 in the text is unexpected, as any other control byte).
   char Peek() {
     while (at_ < text().size() && Blank(text()[at_])) ++at_;
-    return at_ < text().size()
-               ? static_cast<char>(std::tolower(static_cast<unsigned char>(text()[at_])))
-               : '\0';
+    if (at_ == text().size()) return '\0';
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text()[at_])));
+    return c == '\0' ? '\x01' : c;
+  }
+  // The character at `at` for a message: itself where it is printable.
+  std::string Unexpected(std::size_t at) const {
+    const unsigned char c = static_cast<unsigned char>(text()[at]);
+    if (c > 32 && c < 127) return std::string("unexpected \"") + static_cast<char>(c) + "\"";
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", c);
+    return std::string("unexpected byte ") + hex;
   }
   // -1 when no digit comes.
   int Number() {
@@ -88,7 +102,7 @@ class Reader {
       std::string name;
       while (at_ < text().size() && std::isalpha(static_cast<unsigned char>(text()[at_])))
         name += static_cast<char>(std::tolower(static_cast<unsigned char>(text()[at_++])));
-      if (name.empty()) Fail(at_, std::string("unexpected \"") + text()[at_] + "\"");
+      if (name.empty()) Fail(at_, Unexpected(at_));
       if (Peek() != '=') Fail(at_, "no \"=\" after \"" + name + "\"");
       ++at_;
       const std::size_t valueAt = (Peek(), at_);
@@ -134,8 +148,8 @@ class Reader {
           ++at_;
         }
       } else {
-        Fail(letterAt, letter == '\0' ? std::string("a duration without a note")
-                                      : std::string("unexpected \"") + text()[letterAt] + "\"");
+        Fail(letterAt,
+             letter == '\0' ? std::string("a duration without a note") : Unexpected(letterAt));
       }
       bool dotted = false;
       if (Peek() == '.') {
@@ -152,8 +166,7 @@ class Reader {
         dotted = true;
         ++at_;
       }
-      if (Peek() != ',' && Peek() != '\0')
-        Fail(at_, std::string("unexpected \"") + text()[at_] + "\"");
+      if (Peek() != ',' && Peek() != '\0') Fail(at_, Unexpected(at_));
       RtttlNote note;
       if (semitone >= 0) note.semitone = (octave - 4) * 12 + semitone;
       note.us = 60e6 / beats_ * 4 / denominator * (dotted ? 1.5 : 1);
