@@ -7,9 +7,11 @@
 #include "convert/devices/Sketch.h"
 #include "convert/midi/MidiGrid.h"
 #include "convert/midi/MidiWrite.h"
+#include "convert/score/Beat.h"
 #include "convert/score/MusicXml.h"
 #include "convert/score/Score.h"
 #include "convert/song/ConvertError.h"
+#include "convert/song/Counted.h"
 #include "convert/web/HtmlWrite.h"
 #include "platform/Files.h"
 #include "platform/sound/ShortestTone.h"
@@ -22,10 +24,32 @@ namespace {
 // rather than rendered for minutes into a file no one wants.
 constexpr int64_t kMaxAudioNs = 3LL * 3600 * 1'000'000'000;
 
-Score ScoreFor(const PlayedSong& song) {
+// The quarter note asked for, else the one the song's durations fit (said in
+// `notices` when it is not QuarterNote).
+int QuarterFor(const PlayedSong& song, std::vector<std::string>& notices) {
+  const int preferred = QuarterOf(song.v, 0);
+  if (song.options.quarter) return preferred;
+  // The rests at the end only fill the last bar, whatever their values.
+  std::vector<int64_t> durations;
+  for (int slot : song.played.played)
+    durations.push_back(static_cast<uint16_t>(song.v.Song[slot].Duration));
+  for (std::size_t i = song.played.played.size();
+       i > 0 && song.v.Song[song.played.played[i - 1]].Note == 0; --i)
+    durations.pop_back();
+  const Beat beat = SongBeat(durations, preferred);
+  if (beat.found)
+    notices.push_back("a quarter note of " + std::to_string(beat.quarter) +
+                      ", which the song's durations fit (QuarterNote " + std::to_string(preferred) +
+                      " would round " + std::to_string(RoundedAt(durations, preferred)) +
+                      " of them); " + Counted(beat.rounded, "duration") +
+                      " rounded; --quarter chooses another");
+  return beat.quarter;
+}
+
+Score ScoreFor(const PlayedSong& song, std::vector<std::string>& notices) {
   const Options& o = song.options;
   ScoreOptions so;
-  so.quarter = QuarterOf(song.v, 0);
+  so.quarter = QuarterFor(song, notices);
   so.time = o.time.value_or(TimeSignature{});
   so.key = o.key;
   so.pickup = o.pickup.value_or(0);
@@ -47,13 +71,17 @@ Written WriteMidiFile(const PlayedSong& song) {
     return {WriteMidi(song.v, KeepShortestTone(song.played, kShortestToneNs), song.title,
                       QuarterUs(song.v, song.options.waitUnitUs)),
             {}};
-  GridMidi grid = WriteGridMidi(ScoreFor(song));
-  return {std::move(grid.bytes), std::move(grid.notices)};
+  std::vector<std::string> notices;
+  GridMidi grid = WriteGridMidi(ScoreFor(song, notices));
+  notices.insert(notices.end(), grid.notices.begin(), grid.notices.end());
+  return {std::move(grid.bytes), std::move(notices)};
 }
 
 Written WriteScoreFile(const PlayedSong& song) {
-  MusicXml xml = WriteMusicXml(ScoreFor(song));
-  return {std::move(xml.bytes), std::move(xml.notices)};
+  std::vector<std::string> notices;
+  MusicXml xml = WriteMusicXml(ScoreFor(song, notices));
+  notices.insert(notices.end(), xml.notices.begin(), xml.notices.end());
+  return {std::move(xml.bytes), std::move(notices)};
 }
 
 #ifndef VARLO_VERSION
@@ -72,9 +100,11 @@ Written WritePage(const PlayedSong& song) {
 // On the beat a score of the song is written in, so that its notes have
 // the same values as there.
 Written WriteRtttlFile(const PlayedSong& song) {
-  const Score score = ScoreFor(song);
+  std::vector<std::string> notices;
+  const Score score = ScoreFor(song, notices);
   Rtttl r = WriteRtttl(song.v, song.played, song.title, score.quarter, score.quarterUs);
-  return {std::move(r.text), std::move(r.notices)};
+  notices.insert(notices.end(), r.notices.begin(), r.notices.end());
+  return {std::move(r.text), std::move(notices)};
 }
 
 Written WriteSketchFile(const PlayedSong& song) {
