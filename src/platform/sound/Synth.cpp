@@ -132,13 +132,16 @@ void Synth::Render(std::span<float> out) {
   carry_ = carry;
 
   // Then the low-pass. Sample after sample it is a chain of dependent
-  // operations, the render's bottleneck; in blocks of kBlock samples, counted
-  // from the start whatever the chunks, each block's own part is worked out
+  // operations, the render's bottleneck; in blocks of kBlock samples, the same
+  // whatever the chunks, each block's own part is worked out
   // apart from the block before, and one multiply and add carries it on.
   float start = blockStart_;
   float own = blockOwn_;
   size_t at = blockAt_;
   for (size_t i = 0; i < n; ++i) {
+    // Between blocks, silence coming into a filter at rest holds the count:
+    // the blocks start on the first sound, wherever the output started.
+    if (at == 0 && start == 0 && out[i] == 0) continue;
     if (at == 0 && i + kBlock <= quiet) {
       // A whole block: the same operations as below, in a loop of its own.
       std::array<float, kBlock> part;
@@ -149,14 +152,11 @@ void Synth::Render(std::span<float> out) {
       i += kBlock - 1;
       continue;
     }
-    const float x = out[i];
-    if (i < quiet || start != 0 || own != 0 || x != 0) {
-      own = kKeep * own + kLowpass * x;
-      float y = kKeepPowers[at] * start + own;
-      // Past the stop ramp the tail dies out to an exact zero.
-      if (i >= quiet && std::abs(y) < 1e-7f) start = own = y = 0;
-      out[i] = kLevel * y;
-    }
+    own = kKeep * own + kLowpass * out[i];
+    float y = kKeepPowers[at] * start + own;
+    // Past the stop ramp the tail dies out to an exact zero.
+    if (i >= quiet && std::abs(y) < 1e-7f) start = own = y = 0;
+    out[i] = kLevel * y;
     if (++at == kBlock) {
       start = kKeepPowers[kBlock - 1] * start + own;
       own = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "platform/sound/Synth.h"
@@ -111,6 +112,26 @@ TEST(SynthReferenceTest, GivesTheSamplesOfTheOldSynthesiser) {
   // 1e-6 is a thirtieth of a 16-bit step.
   EXPECT_LT(worst, 1e-6f);
   std::printf("worst difference %g\n", worst);
+}
+
+TEST(SynthReferenceTest, TheSamplesOfASongDoNotDependOnTheSilenceBeforeIt) {
+  // An output starts its synthesiser whenever it opens: the same song after
+  // any length of silence must give the same samples.
+  auto render = [](size_t silence) {
+    Synth synth;
+    std::vector<float> lead(silence);
+    synth.Render(lead);
+    std::vector<float> out(6000);
+    synth.SetTone(440);
+    synth.Render(std::span(out).first(2000));
+    synth.SetTone(0);
+    synth.Render(std::span(out).subspan(2000, 1500));
+    synth.SetTone(1760);
+    synth.Render(std::span(out).subspan(3500));
+    return out;
+  };
+  const auto first = render(0);
+  for (size_t silence : {1, 3, 7, 100}) EXPECT_EQ(render(silence), first) << silence;
 }
 
 }  // namespace
