@@ -182,7 +182,12 @@ void MidiToSong(const Options& o, const Place& in, const Place& out, Streams& io
     notices = std::move(*grid);
   } else {
     notices = melody.notices;
-    for (std::string& n : BuildSong(v, melody, o.waitUnitUs)) notices.push_back(std::move(n));
+    try {
+      for (std::string& n : BuildSong(v, melody, o.waitUnitUs)) notices.push_back(std::move(n));
+    } catch (ConvertError& e) {
+      e.message = in.path + ": " + e.message;
+      throw;
+    }
   }
   v.files().SetFolder(out.folder);
   TextOut song(v.files());

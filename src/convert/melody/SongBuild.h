@@ -12,7 +12,8 @@ namespace varlo::convert {
 
 // Fills slots 1.. of `v` (SongLength the number of lines) at its Tempo and
 // InterNote with Wait units of `unitUs`; returns what had to change, one
-// line each.
+// line each. A melody that plays longer than the converter's bound throws
+// ConvertError (without the file's name) and builds nothing.
 std::vector<std::string> BuildSong(Varlo& v, const Melody& melody, double unitUs);
 
 }  // namespace varlo::convert
