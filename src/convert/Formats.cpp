@@ -75,7 +75,7 @@ void WriteAudioFile(const PlayedSong& song, const Place& out) {
       if (int e = Encode(InSamples(song.played), format, song.title, file.Descriptor()))
         files.SetPending(IoErrorFromErrno(e, true));
     } catch (ConvertError& e) {
-      e.message = song.in.path + ": " + e.message;
+      e.message = out.path + ": " + e.message;
       throw;
     }
   }
