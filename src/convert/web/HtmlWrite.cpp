@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "convert/song/Utf8Text.h"
+#include "convert/song/XmlText.h"
 #include "convert/web/PageParts.h"
 #include "display/Stave.h"
 #include "platform/sound/ShortestTone.h"
@@ -38,7 +39,7 @@ void AppendJson(std::string& out, std::string_view utf8) {
 // markup or a reference are written as references.
 std::string HtmlText(std::string_view utf8) {
   std::string out;
-  for (const char ch : utf8) {
+  for (const char ch : XmlText(utf8)) {
     if (ch == '&') {
       out += "&amp;";
     } else if (ch == '<') {
