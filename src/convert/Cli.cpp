@@ -15,6 +15,7 @@
 #include "convert/midi/GridRead.h"
 #include "convert/midi/MidiRead.h"
 #include "convert/song/ConvertError.h"
+#include "convert/song/DescriptorInput.h"
 #include "convert/song/Place.h"
 #include "convert/song/SongInput.h"
 #include "convert/song/Timeline.h"
@@ -126,7 +127,11 @@ std::string ReadWhole(const Place& in, Streams& io) {
   } else {
     Files files(in.folder);
     bytes = ReadBytes(files, in.name, kMaxMidiBytes);
-    if (int e = files.TakeIoError()) throw ConvertError{1, in.path + ": " + IoErrorText(e)};
+    const std::string why = files.PendingWhy();
+    if (int e = files.TakeIoError())
+      throw ConvertError{1, why.empty()        ? in.path + ": " + IoErrorText(e)
+                            : in.folder == "." ? why
+                                               : in.folder + "/" + why};
   }
   if (bytes.size() > kMaxMidiBytes)
     throw ConvertError{1, in.path + ": larger than 4 MiB, too large to be taken for a melody"};
@@ -230,7 +235,9 @@ std::string FormatOf(const Options& o, const Place& p, bool input, bool otherSta
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  return Run(args, std::cin, out, err);
+  DescriptorInput standard(0);
+  std::istream in(&standard);
+  return Run(args, in, out, err);
 }
 
 int Run(const std::vector<std::string>& args, std::istream& stdIn, std::ostream& out,
