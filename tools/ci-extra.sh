@@ -11,7 +11,7 @@ JOBS=${JOBS:-2}
 TARGETS=$(sed -n 's/^set(VARLO_FUZZ_TARGETS \(.*\))$/\1/p' fuzz/targets.cmake)
 [ -n "$TARGETS" ] || { echo "no fuzz targets in fuzz/targets.cmake" >&2; exit 1; }
 
-sh tools/install-deps.sh
+sh tools/install-deps.sh build test
 need=""
 command -v clang++ >/dev/null 2>&1 || need="$need clang"
 dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q "ok installed" ||

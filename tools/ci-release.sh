@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc)}
-sh tools/install-deps.sh clang-format
+sh tools/install-deps.sh build test clang-format
 
 echo "== Release build, warnings as errors"
 cmake --preset release >/dev/null

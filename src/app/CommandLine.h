@@ -17,10 +17,11 @@ struct CommandLine {
   std::string song;
 };
 
-// --help or --version (the first one given wins) prints its text on `out`.
-// Otherwise an argument that starts with "-", more than one song name, or a
-// name that is empty, holds a "/" or a character code page 437 has not, is
-// a usage error.
+// --help (or -h) or --version (the first one given wins) prints its text on
+// `out`. Otherwise an argument that starts with "-", more than one song name,
+// a path to a song in another folder, or a name that is empty or holds a
+// character code page 437 has not, is a usage error. A path to a song in the
+// current folder names that song.
 CommandLine ReadCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
 }  // namespace varlo

@@ -13,10 +13,22 @@ std::string RescueName(int n) {
   return n == 0 ? "rescue.vlo" : "rescue" + std::to_string(n) + ".vlo";
 }
 
+// A song of empty slots alone holds nothing a user made.
+bool OnlyEmptySlots(Varlo& v) {
+  const SongSlot empty;
+  for (int i = 1; i <= v.SongLength; ++i) {
+    const SongSlot* slot = v.Slot(i);
+    if (slot &&
+        (slot->Note != empty.Note || slot->Duration != empty.Duration || !slot->Syllable.empty()))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string KeepUnsavedSong(Varlo& v) {
-  if (!v.Unsaved) return {};
+  if (!v.Unsaved || OnlyEmptySlots(v)) return {};
   Files& files = v.files();
   // Whatever stopped the run may have left an error pending.
   files.TakeIoError();

@@ -29,15 +29,13 @@ int main(int argc, char** argv) {
     // Not a run-time error of the program's own: still give the terminal back.
     exit = varlo::ProgramExit{70, std::string("varlo: internal error: ") + e.what(), true};
   }
-  // Only Q ends the run with 0; any other end (a signal, 128 + its number, or
-  // a run-time error) keeps a song with unsaved changes first.
+  // Every end keeps a song with unsaved changes, a quit by Q too: Q sits
+  // beside W, and a slip of the finger must not cost the song.
   std::string rescue;
-  if (exit.status != 0) {
-    try {
-      rescue = varlo::KeepUnsavedSong(v);
-    } catch (const std::exception& e) {
-      rescue = std::string("varlo: the unsaved song could not be kept: ") + e.what();
-    }
+  try {
+    rescue = varlo::KeepUnsavedSong(v);
+  } catch (const std::exception& e) {
+    rescue = std::string("varlo: the unsaved song could not be kept: ") + e.what();
   }
   if (!exit.report.empty() && !exit.reportShown) {
     for (std::size_t at = 0; at < exit.report.size();) {

@@ -114,6 +114,13 @@ void LoadSongNamed(Varlo& v, std::string_view typed) {
   v.SongName = name;
   v.Unsaved = false;
   DrawStave(v);
+  // A UTF-8 song may hold letters the screen cannot show: they read as "?".
+  if (const std::size_t unmapped = file.Unmapped()) {
+    c.GotoCell(1, Console::kRows);
+    c.Write(std::to_string(unmapped) + (unmapped == 1 ? " letter has" : " letters have") +
+            " no code page 437 form");
+    v.platform.HoldMessage(kMessageMs);
+  }
 }
 
 void SaveSong(Varlo& v) {

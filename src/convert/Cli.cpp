@@ -15,6 +15,7 @@
 #include "convert/midi/GridRead.h"
 #include "convert/midi/MidiRead.h"
 #include "convert/song/ConvertError.h"
+#include "convert/song/Counted.h"
 #include "convert/song/DescriptorInput.h"
 #include "convert/song/Place.h"
 #include "convert/song/SongInput.h"
@@ -42,8 +43,11 @@ constexpr const char* kUsageHead =
     "it as Varlo does (.html); or the melody of a MIDI file (.mid) to a Varlo song\n"
     "(.vlo).\n"
     "\n";
+constexpr char kVersion[] =
+    "varlo-convert " VARLO_VERSION "\n" VARLO_COPYRIGHT
+    "\nMIT License: free to use, copy, change and share, without warranty.\n";
 constexpr const char* kUsageTail =
-    "  --help, --version\n"
+    "  -h, --help, --version\n"
     "\n"
     "An option that does not apply to the conversion is refused (see the table in\n"
     "man varlo-convert). Settings come from tempo.cfg in the song's folder (for a\n"
@@ -154,11 +158,11 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
   BuildPitchTable(v);
   ReadSettings(v, in.folder);
   ApplyOverrides(v, o);
-  if (IsStandard(in)) {
-    LoadSongBytes(v, ReadStandardInput(io.in, kMaxSongBytes));
-  } else {
-    LoadSong(v, in);
-  }
+  const std::size_t unmapped =
+      IsStandard(in) ? LoadSongBytes(v, ReadStandardInput(io.in, kMaxSongBytes)) : LoadSong(v, in);
+  if (unmapped > 0)
+    io.err << "varlo-convert: " << in.path << ": " << Counted(unmapped, "letter")
+           << (unmapped == 1 ? " has" : " have") << " no code page 437 form, written as \"?\"\n";
   const Timeline t = PlayTimeline(v, o.waitUnitUs, format.once ? 1 : o.loops);
   const std::string title = TitleOf(o, in);
   const PlayedSong song{v, t, o, title, in};
@@ -253,7 +257,7 @@ int Run(const std::vector<std::string>& args, std::istream& stdIn, std::ostream&
       return 0;
     }
     if (o.version) {
-      out << "varlo-convert " << VARLO_VERSION << "\n";
+      out << kVersion;
       return 0;
     }
     const std::string unitWarning = WaitUnitWarning(std::getenv("VARLO_WAIT_UNIT_US"));

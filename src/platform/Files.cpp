@@ -185,6 +185,10 @@ bool Files::MayFollow(std::string_view entry) {
   return false;
 }
 
+bool Files::FolderWritable() const {
+  return ::access(folder_.c_str(), W_OK | X_OK) == 0;
+}
+
 bool Files::IsFile(std::string_view name) const {
   std::string entry = Match(name);
   struct stat st;

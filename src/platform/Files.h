@@ -72,13 +72,17 @@ class TextIn {
 
   // Opens `name` in the files' folder for reading, matching its case loosely.
   // Its line end is CR, or LF when no CR comes before the end of its text;
-  // a UTF-8 byte-order mark at its start is skipped.
+  // a UTF-8 byte-order mark at its start is skipped. Its text is UTF-8 when
+  // it starts with that mark, or when it has no CR and is valid UTF-8 with a
+  // byte above 127: ReadText then gives each character as its CP437 byte.
   void Open(std::string_view name);
   // Skips bytes 0..32 (across lines), then reads a token up to the next byte
   // of 32 or less; 0 at the end of the text; error 106 for a bad token.
   int16_t ReadInt();
   // Bytes up to the line end, byte 26 or the end, keeping at most `max` (the
-  // rest of the line is left for SkipLine).
+  // rest of the line is left for SkipLine). In a UTF-8 text each character
+  // is one byte: its CP437 byte, or "?" where code page 437 has none (or
+  // only a byte that would end the line or the text).
   std::string ReadText(std::size_t max);
   // Past the next line end (a CR takes one LF right after it along); stops
   // at the end of text.
@@ -89,16 +93,21 @@ class TextIn {
   bool IsOpen() const { return fd_ >= 0; }
   // Bytes passed since Open: where a failed read stands, for a report.
   uint64_t Consumed() const { return base_ + pos_; }
+  // The characters of a UTF-8 text that ReadText gave as "?" since Open.
+  std::size_t Unmapped() const { return unmapped_; }
 
  private:
   int Peek();  // next byte, or -1 at the end of text (byte 26 included)
   void Next() { ++pos_; }
+  char NextCharacter();
   bool Fill();
   void Prepare();
   Files& files_;
   int fd_ = -1;
   bool ended_ = false;
   int lineEnd_ = 13;
+  bool utf8_ = false;
+  std::size_t unmapped_ = 0;
   std::string buf_;
   std::size_t pos_ = 0;
   uint64_t base_ = 0;  // bytes of the buffers before buf_
@@ -216,6 +225,9 @@ class Files {
   std::string Match(std::string_view name) const { return Find(name).entry; }
   // True when `name` stands for a regular file (through a link too).
   bool IsFile(std::string_view name) const;
+  // True when new files may be made in the folder (its permissions, a
+  // read-only file system).
+  bool FolderWritable() const;
   std::string PathOf(std::string_view entry) const;
   // Whether `entry`, when it is a link, may be followed: in a sticky folder
   // that anyone may write (/tmp), only a link of the user's own or of the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/Cp437.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 
@@ -71,6 +72,42 @@ bool ParseIntToken(std::string_view token, int16_t& value) {
   return t.Result(value);
 }
 
+namespace {
+
+// Whether a text is UTF-8, judged piece by piece: a character cut by the end
+// of a piece is judged with the next one.
+class Utf8Check {
+ public:
+  void Feed(std::string_view piece) {
+    carry_ += piece;
+    std::size_t at = 0;
+    while (at < carry_.size()) {
+      const auto lead = static_cast<uint8_t>(carry_[at]);
+      if (lead < 0x80) {
+        ++at;
+        continue;
+      }
+      high_ = true;
+      const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+      if (carry_.size() - at < length) break;
+      const std::size_t from = at;
+      // A replacement character of its own is three bytes; one for bytes
+      // that are not UTF-8 moves on by one.
+      if (NextUtf8(carry_, at) == 0xFFFD && at - from != 3) valid_ = false;
+    }
+    carry_.erase(0, at);
+  }
+  // At the end of the text: valid UTF-8 with a byte above 127.
+  bool Utf8() const { return valid_ && high_ && carry_.empty(); }
+
+ private:
+  std::string carry_;
+  bool valid_ = true;
+  bool high_ = false;
+};
+
+}  // namespace
+
 // ---- TextIn
 
 TextIn::~TextIn() {
@@ -87,31 +124,63 @@ void TextIn::Open(std::string_view name) {
   base_ = 0;
   ended_ = false;
   lineEnd_ = 13;
+  utf8_ = false;
+  unmapped_ = 0;
   fd_ = files_.OpenToRead(name);
   if (fd_ >= 0) Prepare();
 }
 
 // A file with no CR before its end of text is one a Linux editor wrote: its
-// lines end in LF. Any CR keeps the PC's rule, so every file the PC wrote
-// reads as it did. A UTF-8 byte-order mark at the very start is no text.
+// lines end in LF, and its letters are UTF-8 where its bytes are. Any CR
+// keeps the PC's rule and its bytes, so every file the PC wrote reads as it
+// did. A UTF-8 byte-order mark at the very start is no text, and says that
+// the text is UTF-8 whatever its line ends.
 void TextIn::Prepare() {
   std::string piece(kChunk, '\0');
   bool cr = false;
+  Utf8Check check;
   for (off_t at = 0;;) {
     ssize_t n = ::pread(fd_, piece.data(), kChunk, at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // a read error is met again, and reported, by the reads
     std::string_view got(piece.data(), static_cast<std::size_t>(n));
-    if (at == 0 && got.starts_with("\xEF\xBB\xBF") && ::lseek(fd_, 3, SEEK_SET) == 3) base_ = 3;
+    if (at == 0 && got.starts_with("\xEF\xBB\xBF") && ::lseek(fd_, 3, SEEK_SET) == 3) {
+      base_ = 3;
+      utf8_ = true;
+    }
     got = got.substr(0, got.find('\x1A'));
     if (got.find('\r') != got.npos) {
       cr = true;
       break;
     }
+    check.Feed(got.substr(at == 0 ? base_ : 0));
     if (got.size() < static_cast<std::size_t>(n)) break;  // the end of text
     at += n;
   }
-  if (!cr) lineEnd_ = 10;
+  if (!cr) {
+    lineEnd_ = 10;
+    utf8_ = utf8_ || check.Utf8();
+  }
+}
+
+// The UTF-8 character that starts at the next byte, as its CP437 byte. The
+// bytes that cannot go on it are left for the next read.
+char TextIn::NextCharacter() {
+  std::string bytes(1, static_cast<char>(Peek()));
+  Next();
+  const auto lead = static_cast<uint8_t>(bytes[0]);
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  for (int c; bytes.size() < length && (c = Peek()) >= 0 && (c & 0xC0) == 0x80; Next())
+    bytes.push_back(static_cast<char>(c));
+  std::size_t at = 0;
+  const std::optional<uint8_t> byte = UnicodeToCp437(NextUtf8(bytes, at));
+  // A glyph whose byte ends the line or the text would split the song's
+  // line when it is saved.
+  if (!byte || *byte == 10 || *byte == 13 || *byte == 26) {
+    ++unmapped_;
+    return '?';
+  }
+  return static_cast<char>(*byte);
 }
 
 bool TextIn::Fill() {
@@ -166,8 +235,14 @@ int16_t TextIn::ReadInt() {
 std::string TextIn::ReadText(std::size_t max) {
   std::string out;
   if (files_.Pending() || fd_ < 0) return out;
-  for (int c; out.size() < max && (c = Peek()) >= 0 && c != lineEnd_; Next())
+  for (int c; out.size() < max && (c = Peek()) >= 0 && c != lineEnd_;) {
+    if (utf8_ && c >= 0x80) {
+      out.push_back(NextCharacter());
+      continue;
+    }
     out.push_back(static_cast<char>(c));
+    Next();
+  }
   return out;
 }
 

@@ -1,11 +1,18 @@
 #include "store/DemoSongs.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/ProgramExit.h"
 #include "store/SongFile.h"
 
 namespace varlo {
+
+namespace {
+
+constexpr std::string_view kWayOut = "Start Varlo in a folder you can write.";
+
+}  // namespace
 
 void MakeDummy(Varlo& v) {
   for (const DemoSong& song : DemoSongs()) {
@@ -25,12 +32,16 @@ void MakeDummy(Varlo& v) {
       v.console().WriteLn();
       std::string why = v.files().PendingWhy();
       v.files().TakeIoError();
-      if (!why.empty()) {
-        why += ".";
-        v.console().Write(why);
+      if (!why.empty()) why += ".";
+      // A folder no file can be made in has one way out.
+      if (!v.files().FolderWritable()) why += (why.empty() ? "" : "\n") + std::string(kWayOut);
+      for (std::size_t at = 0; at < why.size();) {
+        const std::size_t end = std::min(why.find('\n', at), why.size());
+        v.console().Write(std::string_view(why).substr(at, end - at));
         v.console().WriteLn();
-        message += "\n" + why;
+        at = end + 1;
       }
+      if (!why.empty()) message += "\n" + why;
       throw ProgramExit{4, message, true};
     }
   }

@@ -15,7 +15,7 @@ void Check(Varlo& v, std::string_view place) {
   if (files.Pending() == 0) return;
   std::string why = files.PendingWhy();
   ProgramExit e = RunError(files.TakeIoError(), place);
-  if (!why.empty()) e.report += " " + why + ".";
+  if (!why.empty()) e.report += "\n" + why + ".";
   throw e;
 }
 

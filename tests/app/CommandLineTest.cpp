@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "support/TempFolder.h"
 
 namespace varlo {
 namespace {
@@ -39,9 +41,10 @@ Outcome RunWith(std::vector<const char*> args) {
 TEST(CommandLine, HelpFitsOneScreen) {
   Outcome run = RunWith({"--help"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(run.out.starts_with("Usage: varlo [--help | --version | SONG]\n")) << run.out;
-  for (const char* needed : {"tempo.cfg", "Oratel.vlo", "willcirc.vlo", "VARLO_AUDIO",
-                             "VARLO_WAIT_UNIT_US", "man varlo", "SONG (tune or tune.vlo"}) {
+  EXPECT_TRUE(run.out.starts_with("Usage: varlo [-h | --help | --version | SONG]\n")) << run.out;
+  for (const char* needed :
+       {"tempo.cfg", "Oratel.vlo", "willcirc.vlo", "VARLO_AUDIO", "VARLO_WAIT_UNIT_US", "man varlo",
+        "SONG (tune, tune.vlo or ./tune.vlo"}) {
     EXPECT_NE(run.out.find(needed), std::string::npos) << needed;
   }
   std::istringstream lines(run.out);
@@ -53,9 +56,11 @@ TEST(CommandLine, HelpFitsOneScreen) {
 TEST(CommandLine, FirstOptionWins) {
   Outcome version = RunWith({"song.vlo", "--version", "--help"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "varlo " VARLO_TEST_VERSION "\n");
+  EXPECT_EQ(version.out, "varlo " VARLO_TEST_VERSION
+                         "\nCopyright (c) 2026-2027 the Varlo authors\n"
+                         "MIT License: free to use, copy, change and share, without warranty.\n");
   EXPECT_TRUE(RunWith({"--help", "--version"}).out.starts_with("Usage:"));
-  EXPECT_TRUE(RunWith({"-h", "--help"}).out.starts_with("Usage:"));
+  EXPECT_TRUE(RunWith({"-h", "--version"}).out.starts_with("Usage:"));
 }
 
 // The song is given in CP437, as if typed at the load's prompt.
@@ -82,16 +87,14 @@ TEST(CommandLine, OneSongNameIsTaken) {
 }
 
 TEST(CommandLine, AnythingElseIsOneLineOfUsage) {
-  for (auto args : std::vector<std::vector<const char*>>{{"-h"},
-                                                         {"--hepl"},
+  for (auto args : std::vector<std::vector<const char*>>{{"--hepl"},
                                                          {"--HELP"},
                                                          {"--help=1"},
                                                          {"-"},
                                                          {"--"},
                                                          {"tune", "-x"},
                                                          {"one", "two"},
-                                                         {"songs/tune"},
-                                                         {"/tmp/tune.vlo"},
+                                                         {"./"},
                                                          {""},
                                                          {"caf\xe9"},
                                                          {"\xe2\x82\xac"},
@@ -101,9 +104,43 @@ TEST(CommandLine, AnythingElseIsOneLineOfUsage) {
     EXPECT_EQ(run.status, 64) << what;
     EXPECT_EQ(run.out, "") << what;
     EXPECT_TRUE(run.err.starts_with("varlo: ")) << what << run.err;
-    EXPECT_TRUE(run.err.ends_with(" (usage: varlo [--help | --version | SONG])\n")) << run.err;
+    EXPECT_TRUE(run.err.ends_with(" (usage: varlo [-h | --help | --version | SONG])\n")) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   }
+}
+
+// A path names a song of the folder Varlo works in, as the shell's
+// completion gives it; a song elsewhere is refused with the way to open it.
+TEST(CommandLine, APathNamesASongOfThisFolderOnly) {
+  test::TempFolder folder;
+  std::filesystem::create_directory(folder / "sub");
+  std::filesystem::create_directory(folder / "it's mine");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
+  const std::string here = std::filesystem::current_path().string();
+  struct Case {
+    std::string arg, song, err;
+  } cases[] = {
+      {"./tune.vlo", "tune", ""},
+      {here + "/tune.vlo", "tune", ""},
+      {"sub/../Tune", "Tune", ""},
+      {"sub/tune.vlo", "",
+       "varlo: sub/tune.vlo is not in this folder: Varlo works in the folder it is started in "
+       "(cd sub && varlo tune.vlo)\n"},
+      {"it's mine/a b.vlo", "",
+       "varlo: it's mine/a b.vlo is not in this folder: Varlo works in the folder it is started "
+       "in (cd 'it'\\''s mine' && varlo 'a b.vlo')\n"},
+      {"/tune", "",
+       "varlo: /tune is not in this folder: Varlo works in the folder it is started in (cd / && "
+       "varlo tune)\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome run = RunWith({c.arg.c_str()});
+    EXPECT_EQ(run.status, c.err.empty() ? std::nullopt : std::optional<int>(64)) << c.arg;
+    EXPECT_EQ(run.song, c.song) << c.arg;
+    EXPECT_EQ(run.err, c.err) << c.arg;
+  }
+  std::filesystem::current_path(before);
 }
 
 TEST(CommandLine, AnUnwritableOutputFails) {

@@ -33,6 +33,32 @@ TEST_F(RescueTest, NothingUnsavedWritesNothing) {
   EXPECT_TRUE(folder.Names().empty());
 }
 
+// Empty slots alone (the song after a start, I, or an R prompt left) hold
+// nothing to keep, however the mark came; any slot that differs does.
+TEST_F(RescueTest, OnlyASongWithSomethingInItIsKept) {
+  struct Case {
+    SongSlot slot;
+    int16_t length;
+    bool kept;
+  } cases[] = {
+      {SongSlot{}, 1, false},
+      {SongSlot{}, 0, false},
+      {SongSlot{0, 100, SyllableText(" la")}, 1, true},
+      {SongSlot{0, 200, SyllableText("")}, 1, true},
+      {SongSlot{27, 100, SyllableText("")}, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot.Note * 1000 + c.slot.Duration);
+    init(v);
+    v.Song[1] = c.slot;
+    v.SongLength = c.length;
+    v.Unsaved = true;
+    EXPECT_EQ(KeepUnsavedSong(v), c.kept ? "varlo: the unsaved song is kept in rescue.vlo" : "");
+    EXPECT_EQ(folder.Names().size(), c.kept ? 1u : 0u);
+    for (const std::string& name : folder.Names()) unlink((folder.path() + "/" + name).c_str());
+  }
+}
+
 // The song is written as a forward save writes it, under the first free name;
 // no file already there is touched, whatever the case of its name.
 TEST_F(RescueTest, KeepsTheSongUnderTheFirstFreeName) {

@@ -114,7 +114,9 @@ f.save("silent.mid")')");
 
 TEST_F(ConvertTest, HelpAndVersion) {
   EXPECT_EQ(Convert({"--version"}), 0);
-  EXPECT_EQ(out, "varlo-convert 1.0\n");
+  EXPECT_EQ(out,
+            "varlo-convert 1.0\nCopyright (c) 2026-2027 the Varlo authors\n"
+            "MIT License: free to use, copy, change and share, without warranty.\n");
   EXPECT_EQ(Convert({"--help"}), 0);
   EXPECT_TRUE(out.starts_with("usage: varlo-convert [options] INPUT OUTPUT\n")) << out;
   for (const char* option :

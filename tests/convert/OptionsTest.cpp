@@ -66,6 +66,12 @@ TEST_F(ConvertTest, TheManPageTableIsTheConvertersTable) {
   for (std::string line; std::getline(page, line);) {
     if (line == ".TS") inTable = true;
     if (line == ".TE") break;
+    // A cell too long for the line is a text block, T{ to T}, that wraps.
+    if (line.ends_with("\tT{")) {
+      line.resize(line.size() - 2);
+      for (std::string more; std::getline(page, more) && more != "T}";)
+        line += (line.ends_with('\t') ? "" : " ") + more;
+    }
     if (inTable && line.starts_with("\\-\\-")) {
       std::string plain;
       for (std::size_t i = 0; i < line.size(); ++i)

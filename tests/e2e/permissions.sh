@@ -38,8 +38,11 @@ case ${1:?case name} in
     poll test -s "$BOX/status" || fail "varlo did not end"
     [ "$(cat "$BOX/status")" = 5 ] || fail "exit status $(cat "$BOX/status"), want 5"
     poll alternate_screen 0 || fail "still on the alternate screen"
-    report="Runtime error 005 at GetConfig. tempo.cfg cannot be read: permission denied."
-    wait_for_text "$report" || fail "no '$report' in the shell"
+    reported() {
+      capture | grep -A1 -xF "Runtime error 005 at GetConfig." |
+        grep -qxF "tempo.cfg cannot be read: permission denied."
+    }
+    poll reported || fail "no report of the unreadable tempo.cfg in the shell"
     listing | cmp -s - "$BOX/before" || fail "the folder changed: $(listing)"
     ;;
 

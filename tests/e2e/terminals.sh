@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # What Varlo does before its screen starts, and on terminals of other kinds.
 # One case per run:
-#   help     --help prints its text and ends; the folder stays empty
+#   help     -h (--help) prints its text and ends; the folder stays empty
 #   version  --version likewise
 #   dumb     TERM=dumb: one line saying why, status 1, the folder empty
 #   vt220    a terminal without colours: the screen in the terminal's own
 #            colours, the cursor hidden at the stave and shown at a prompt
-#   usage    a mistyped option: one line on stderr, status 64, the folder empty
-#   song     a song named on the command line is loaded after the start
+#   usage    a mistyped option, a song in another folder: one line on stderr,
+#            status 64, the folder empty
+#   song     a song named on the command line (./tune.vlo, as the shell
+#            completes it) is loaded after the start
 #   title    the window title names the song and says there is no sound
 #            (SDL2 without a device); the old title is back after the quit
+#   title_urxvt, title_st  terminals that cannot give a title back: the
+#            title stays the shell's all along
 source "$(dirname "$0")/lib.sh"
 
 # run_in_shell ARGS...: varlo with ARGS from the shell, its status in $BOX/status.
@@ -25,10 +29,10 @@ expect_empty_folder() {
 case ${1:?case name} in
   help)
     start_shell 80 24
-    run_in_shell --help song.vlo
+    run_in_shell -h song.vlo
     [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
-    for text in "Usage: varlo [--help | --version | SONG]" "tempo.cfg" "VARLO_AUDIO" \
-      "loads it. The manual: man varlo"; do
+    for text in "Usage: varlo [-h | --help | --version | SONG]" "tempo.cfg" "VARLO_AUDIO" \
+      "The manual: man varlo"; do
       has_text "$text" || fail "help without \"$text\""
     done
     # The help's first line is still on the 24-row screen, under the command.
@@ -56,12 +60,17 @@ case ${1:?case name} in
 
   usage)
     start_shell 80 24
-    for args in --hepl -h "songs/tune" "one two"; do
+    mkdir "$BOX/songs"
+    for args in --hepl -x "one two" "../songs/tune"; do
       rm -f "$BOX/status"
       type_line "clear; \"\$VARLO\" $args 2>\"\$BOX/err\"; echo \$? > \"\$BOX/status\""
       [ "$(wait_exit)" = 64 ] || fail "$args: exit status $(cat "$BOX/status"), want 64"
-      [ "$(wc -l <"$BOX/err")" = 1 ] && grep -q '(usage: varlo \[--help | --version | SONG\])$' "$BOX/err" ||
-        fail "$args: said $(cat "$BOX/err")"
+      if [ "$args" = ../songs/tune ]; then
+        want='(cd ../songs && varlo tune)$'
+      else
+        want='(usage: varlo \[-h | --help | --version | SONG\])$'
+      fi
+      [ "$(wc -l <"$BOX/err")" = 1 ] && grep -q "$want" "$BOX/err" || fail "$args: said $(cat "$BOX/err")"
       expect_empty_folder
     done
     ;;
@@ -70,7 +79,7 @@ case ${1:?case name} in
     prepare_folder
     crlf >"$RUN/Tune.vlo" <<<'36 400 la'
     start_shell 80 25 VARLO_AUDIO=none VARLO_WAIT_UNIT_US=1
-    type_line "\"\$VARLO\" tune.vlo; echo \$? > \"\$BOX/status\""
+    type_line "\"\$VARLO\" ./tune.vlo; echo \$? > \"\$BOX/status\""
     instructions_screen >"$(exp instructions)"
     expect_screen "$(exp instructions)" "instructions after the greeting"
     keys x x
@@ -118,6 +127,24 @@ case ${1:?case name} in
     [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
     poll pane_is '#{pane_title}' "the shell before" ||
       fail "title after the quit: $(pane '#{pane_title}')"
+    ;;
+
+  title_urxvt | title_st)
+    prepare_folder
+    term=rxvt-unicode-256color
+    [ "$1" = title_st ] && term=st-256color
+    start_shell 80 25 TERM=$term VARLO_AUDIO=none VARLO_WAIT_UNIT_US=1
+    printf '\e]2;the shell before\a' >"$(tm display -p -t "$PANE" '#{pane_tty}')"
+    poll pane_is '#{pane_title}' "the shell before" || fail "title not set for the shell"
+    launch
+    to_stave
+    keys S tune
+    special Enter
+    wait_for_text "Song: tune.vlo" || fail "tune.vlo not saved"
+    pane_is '#{pane_title}' "the shell before" || fail "title at the stave: $(pane '#{pane_title}')"
+    keys Q
+    [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$BOX/status"), want 0"
+    pane_is '#{pane_title}' "the shell before" || fail "title after the quit: $(pane '#{pane_title}')"
     ;;
 
   *) fail "unknown case $1" ;;

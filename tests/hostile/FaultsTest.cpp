@@ -75,7 +75,7 @@ TEST_F(FaultsTest, SettingsCutShortStopWithTheReportAndKeepTheOldFile) {
   EXPECT_NE(e.status, 0);
   EXPECT_TRUE(e.report.starts_with("Runtime error ")) << e.report;
   EXPECT_TRUE(
-      e.report.ends_with(" at PutConfig. tempo.cfg cannot be written: the file is too "
+      e.report.ends_with(" at PutConfig.\ntempo.cfg cannot be written: the file is too "
                          "large for its size limit."))
       << e.report;
   EXPECT_EQ(folder.Get("tempo.cfg"), "7 (old)\r\n");

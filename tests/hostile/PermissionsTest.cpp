@@ -160,12 +160,12 @@ TEST_F(PermissionsTest, AnUnreadableSettingsFileStopsTheStartAndWritesNothing) {
     std::string end;
   } cases[] = {
       {"root's file, 0600", [&] { Put("tempo.cfg", "300 (mine)\r\n", 0600, 0); },
-       "5 Runtime error 005 at GetConfig. tempo.cfg cannot be read: permission denied."},
+       "5 Runtime error 005 at GetConfig.\ntempo.cfg cannot be read: permission denied."},
       {"the user's own file, 0000", [&] { Put("tempo.cfg", "300 (mine)\r\n", 0, kNobody); },
-       "5 Runtime error 005 at GetConfig. tempo.cfg cannot be read: permission denied."},
+       "5 Runtime error 005 at GetConfig.\ntempo.cfg cannot be read: permission denied."},
       {"a folder that cannot be listed, no settings file",
        [&] { ASSERT_EQ(chmod(folder.path().c_str(), 0300), 0); },
-       "5 Runtime error 005 at GetConfig. tempo.cfg cannot be looked up: the folder cannot be "
+       "5 Runtime error 005 at GetConfig.\ntempo.cfg cannot be looked up: the folder cannot be "
        "read."},
   };
   for (const Case& c : cases) {
@@ -193,7 +193,8 @@ TEST_F(PermissionsTest, AFolderTheUserMayNotWriteSaysWhy) {
   ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
   test::ChildEnd end = GetConfigAsUser();
   EXPECT_EQ(end.out,
-            "4 Error in Opening File Oratel.vlo\nOratel.vlo cannot be written: permission denied.");
+            "4 Error in Opening File Oratel.vlo\nOratel.vlo cannot be written: permission denied.\n"
+            "Start Varlo in a folder you can write.");
   EXPECT_TRUE(folder.Names().empty());
 }
 

@@ -123,8 +123,9 @@ TEST_F(FilesTest, ReadTextStopsAtCrByte26OrItsLimitAndTakesLoneLineFeeds) {
   EXPECT_EQ(in.ReadText(2), "re");
   EXPECT_EQ(in.ReadText(12), "st");
 
-  OpenBytes("\xdb\xb0x\x1ay");
-  EXPECT_EQ(in.ReadText(12), "\xdb\xb0x");
+  // Code page 437 bytes that are no UTF-8 are read as they are.
+  OpenBytes("\xdb\xdb\xb0x\x1ay");
+  EXPECT_EQ(in.ReadText(12), "\xdb\xdb\xb0x");
   EXPECT_TRUE(in.Eof());
 }
 

@@ -217,22 +217,22 @@ TEST_F(SettingsTest, ASettingsFileThatIsNoFileStopsWithAReportNamingIt) {
     const char* report;
   } cases[] = {
       {"a folder at the start", [&] { std::filesystem::create_directory(folder / "tempo.cfg"); },
-       GetConfig, "Runtime error 005 at GetConfig. tempo.cfg is a folder, not a file."},
+       GetConfig, "Runtime error 005 at GetConfig.\ntempo.cfg is a folder, not a file."},
       {"a FIFO at the start", [&] { ASSERT_EQ(mkfifo((folder / "tempo.cfg").c_str(), 0644), 0); },
-       GetConfig, "Runtime error 005 at GetConfig. tempo.cfg is a pipe (FIFO), not a file."},
+       GetConfig, "Runtime error 005 at GetConfig.\ntempo.cfg is a pipe (FIFO), not a file."},
       {"a link to nothing at the start",
        [&] { std::filesystem::create_symlink("gone.cfg", folder / "tempo.cfg"); }, GetConfig,
-       "Runtime error 003 at GetConfig. tempo.cfg is a link to a file that does not exist."},
+       "Runtime error 003 at GetConfig.\ntempo.cfg is a link to a file that does not exist."},
       {"a folder at quit", [&] { std::filesystem::create_directory(folder / "TEMPO.CFG"); },
-       PutConfig, "Runtime error 005 at PutConfig. TEMPO.CFG is a folder, not a file."},
+       PutConfig, "Runtime error 005 at PutConfig.\nTEMPO.CFG is a folder, not a file."},
       {"a FIFO at quit", [&] { ASSERT_EQ(mkfifo((folder / "tempo.cfg").c_str(), 0644), 0); },
-       PutConfig, "Runtime error 005 at PutConfig. tempo.cfg is a pipe (FIFO), not a file."},
+       PutConfig, "Runtime error 005 at PutConfig.\ntempo.cfg is a pipe (FIFO), not a file."},
       {"read-only at quit",
        [&] {
          folder.Put("tempo.cfg", "30\r\n");
          std::filesystem::permissions(folder / "tempo.cfg", std::filesystem::perms(0444));
        },
-       PutConfig, "Runtime error 005 at PutConfig. tempo.cfg is read-only."},
+       PutConfig, "Runtime error 005 at PutConfig.\ntempo.cfg is read-only."},
   };
   for (const Case& c : cases) {
     for (const std::string& name : folder.Names()) std::filesystem::remove_all(folder / name);

@@ -110,6 +110,30 @@ TEST_F(SongFileTest, ReadsEveryLineByTheRulesOfTheFormat) {
        {{27, 100,
          " \x81"
          "ber\xdb"}}},
+      // A text a Linux editor wrote in UTF-8, or marked as UTF-8, reads as
+      // its letters; any other keeps its bytes.
+      {"UTF-8, LF", "29 400 R\xC3\xA9\n", {{29, 400, " R\x82"}}},
+      {"UTF-8 bytes, CR LF", "29 400 R\xC3\xA9\r\n", {{29, 400, " R\xC3\xA9"}}},
+      {"byte-order mark, UTF-8, CR LF",
+       "\xEF\xBB\xBF"
+       "29 400 R\xC3\xA9\r\n",
+       {{29, 400, " R\x82"}}},
+      {"Latin-1 bytes, LF", "29 400 R\xE9\n", {{29, 400, " R\xE9"}}},
+      {"UTF-8 but for one byte, LF",
+       "29 400 R\xC3\xA9\n30 400 \xE9\n",
+       {{29, 400, " R\xC3\xA9"}, {30, 400, " \xE9"}}},
+      {"UTF-8, cut to 12 letters",
+       "27 100 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+       "\xC3\xA9\xC3\xA9\xC3\xA9\n30 100 z\n",
+       {{27, 100, " \x82\x82\x82\x82\x82\x82\x82\x82\x82\x82\x82"}, {30, 100, " z"}}},
+      // The euro has no byte; the note's glyph has 13, which would end the
+      // line of a save.
+      {"UTF-8 without a CP437 form",
+       "27 100 \xE2\x82\xAC\xE2\x99\xAA\t\xE2\x99\xAB\n",
+       {{27, 100, " ??\t\x0E"}}},
+      {"UTF-8 letter across a read's piece",
+       "27 100 " + std::string(65536 - 8, 'a') + "\xC3\xA9\n30 100 \xC3\xBC\n",
+       {{27, 100, " aaaaaaaaaaa"}, {30, 100, " \x81"}}},
   };
   for (const Case& c : cases) {
     FillWithOldSong();
@@ -130,6 +154,33 @@ TEST_F(SongFileTest, ReadsEveryLineByTheRulesOfTheFormat) {
       ASSERT_EQ(v.Song[i].Syllable, "") << c.what << " slot " << i;
     }
     EXPECT_EQ(p.files.Pending(), 0) << c.what;
+  }
+}
+
+// The letters of a UTF-8 song that the screen cannot show are said once,
+// on the stave, for as long as the other messages of a load.
+TEST_F(SongFileTest, ReadSongSaysTheLettersWithoutACodePage437Form) {
+  for (const auto& [bytes, said] : {
+           std::pair<std::string, std::string>{"27 100 \xE2\x82\xAC\n", "1 letter has"},
+           {"27 100 \xE2\x82\xAC\n28 100 \xC5\x93\xC5\x92 R\xC3\xA9\n", "3 letters have"},
+           {"27 100 R\xC3\xA9\n", ""},
+       }) {
+    folder.Put("ode.vlo", bytes);
+    p.holds.clear();
+    p.Type("ode\r");
+    ReadSong(v);
+    EXPECT_EQ(v.SongName, "ode.vlo");
+    if (said.empty()) {
+      EXPECT_TRUE(p.holds.empty()) << bytes;
+      EXPECT_EQ(p.console.RowTrimmed(25), "");
+      continue;
+    }
+    ASSERT_EQ(p.holds.size(), 1u) << bytes;
+    EXPECT_GE(p.holds[0].ms, 2000);
+    const std::vector<std::string>& shown = p.holds[0].rows;
+    ASSERT_EQ(shown.size(), 25u);
+    EXPECT_NE(shown[23].find("Song: ode.vlo"), std::string::npos) << "not on the stave";
+    EXPECT_EQ(shown[24], said + " no code page 437 form");
   }
 }
 

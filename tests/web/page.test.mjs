@@ -117,6 +117,11 @@ function song(name, lines) {
   writeFileSync(join(work, name), Buffer.from(lines.map((l) => l + '\r\n').join(''), 'latin1'));
   return name;
 }
+// The song file `name` as a Linux editor writes it: UTF-8, LF line ends.
+function utf8Song(name, lines) {
+  writeFileSync(join(work, name), lines.map((l) => l + '\n').join(''), 'utf8');
+  return name;
+}
 // 499 short notes, the last one long.
 function longSong() {
   const lines = [];
@@ -275,10 +280,20 @@ describe('the screen while playing', () => {
         written(still, 5, markers.get(40).text + ' &amp;<!--'),
       ],
     },
+    {
+      // Words written in UTF-8 show as written; a Tab is a blank.
+      name: 'utf8.vlo',
+      utf8: true,
+      lines: ['29 200 R\u00e9', '31 200\tla'],
+      screens: (still) => [
+        written(still, markers.get(29).row, markers.get(29).text + ' R\u00e9'),
+        written(still, markers.get(31).row, markers.get(31).text + ' la'),
+      ],
+    },
   ];
   for (const c of cases) {
     test(c.name, { timeout: 60000 }, async (t) => {
-      const w = await open(page(song(c.name, c.lines)));
+      const w = await open(page((c.utf8 ? utf8Song : song)(c.name, c.lines)));
       const still = staveOf(c.name);
       assert.deepEqual(await w.rows(), still);
       const seen = w.screens(c.screens(still).length);

@@ -49,8 +49,9 @@ std::string WriteMidi(const Varlo& v, const Timeline& timeline, std::string_view
     sounding = -1;
     const int key = c.note + kMidiKeyOffset;
     if (c.hz <= 0 || key < 0 || key > 127) continue;
-    const std::string_view words = Trimmed(v.Song[c.slot].Syllable);
-    if (!words.empty()) t.Meta(tick(c.time), MidiTrackBytes::kLyric, MidiLyric(Cp437ToUtf8(words)));
+    const std::string lyric = LyricText(v.Song[c.slot].Syllable);
+    const std::string_view words = Trimmed(lyric);
+    if (!words.empty()) t.Meta(tick(c.time), MidiTrackBytes::kLyric, MidiLyric(words));
     t.Channel(tick(c.time), 0x90, static_cast<uint8_t>(key), 100);
     sounding = key;
   }

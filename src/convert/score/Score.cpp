@@ -33,7 +33,7 @@ Score ScoreOf(const Varlo& v, const Timeline& t, const ScoreOptions& o, double u
       const int key = t.changes[at].note + kMidiKeyOffset;
       if (key >= 0 && key <= 127) {
         w.key = key;
-        w.words = Cp437ToUtf8(Trimmed(song.Syllable));
+        w.words = Trimmed(LyricText(song.Syllable));
       }
       ++at;
     }

@@ -41,8 +41,8 @@ ConvertError Report(Files& files, const std::string& folder, const std::string& 
                                       ": invalid number \"" + Cp437ToUtf8(place.token) +
                                       (cut ? "...\"" : "\"")};
   }
-  // The words after the report's "Runtime error N at Place." name the file.
-  const std::size_t words = e.report.find(". ");
+  // The line after the report's "Runtime error N at Place." names the file.
+  const std::size_t words = e.report.find(".\n");
   if (words != std::string::npos) {
     std::string why = e.report.substr(words + 2);
     if (!why.empty() && why.back() == '.') why.pop_back();
@@ -77,7 +77,7 @@ std::string ReadStandardInput(std::istream& in, std::size_t max) {
   return bytes;
 }
 
-void LoadSongBytes(Varlo& v, std::string_view bytes) {
+std::size_t LoadSongBytes(Varlo& v, std::string_view bytes) {
   // The bytes go into a file of memory, never on disk, which the file layer
   // reads by its name under /proc/self/fd like any song, reports included.
   const int fd = memfd_create("standard input", MFD_CLOEXEC);
@@ -112,9 +112,10 @@ void LoadSongBytes(Varlo& v, std::string_view bytes) {
   in.Close();
   ::close(fd);
   v.SongName = "-";
+  return in.Unmapped();
 }
 
-void LoadSong(Varlo& v, const Place& song) {
+std::size_t LoadSong(Varlo& v, const Place& song) {
   v.files().SetFolder(song.folder);
   TextIn in(v.files());
   in.Open(song.name);
@@ -131,6 +132,7 @@ void LoadSong(Varlo& v, const Place& song) {
     throw Report(v.files(), song.folder, entry, e, in.Consumed());
   }
   v.SongName = song.name;
+  return in.Unmapped();
 }
 
 void ReadSettings(Varlo& v, const std::string& folder) {

@@ -16,11 +16,12 @@ namespace varlo::convert {
 inline constexpr int kMaxLines = kSlots - 1;
 
 // Loads the song file into the store as "?" loads it; a failure throws
-// ConvertError (an invalid number with its line, status 2).
-void LoadSong(Varlo& v, const Place& song);
+// ConvertError (an invalid number with its line, status 2). Gives the
+// letters of a UTF-8 song that code page 437 has not (read as "?").
+std::size_t LoadSong(Varlo& v, const Place& song);
 // Loads a song given as its bytes (standard input), as LoadSong does; its
 // reports name it "-".
-void LoadSongBytes(Varlo& v, std::string_view bytes);
+std::size_t LoadSongBytes(Varlo& v, std::string_view bytes);
 // Standard input, read whole: at most `max` + 1 bytes, so that a longer one
 // shows as one byte too many.
 std::string ReadStandardInput(std::istream& in, std::size_t max);

@@ -13,6 +13,12 @@ std::string Cp437ToUtf8(std::string_view cp437) {
   return out;
 }
 
+std::string LyricText(std::string_view cp437) {
+  std::string out;
+  for (char b : cp437) AppendUtf8(out, b == '\t' ? U' ' : Cp437ToUnicode(static_cast<uint8_t>(b)));
+  return out;
+}
+
 std::string Utf8ToCp437(std::string_view text) {
   std::vector<char32_t> chars;
   if (IsUtf8(text)) {

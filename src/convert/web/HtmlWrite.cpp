@@ -96,7 +96,7 @@ std::string SongJson(Varlo& v, const Timeline& ns) {
     }
     if (!shownJson.empty()) shownJson += ',';
     shownJson += '[' + std::to_string(s.time) + ',' + std::to_string(at->second) + ',';
-    AppendJson(shownJson, Cp437ToUtf8(s.syllable));
+    AppendJson(shownJson, LyricText(s.syllable));
     shownJson += ']';
   }
   out += "],\"marks\":[" + markJson + "],\"shown\":[" + shownJson + "],\"tones\":[";

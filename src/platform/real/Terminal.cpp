@@ -26,6 +26,7 @@
 #include "platform/real/KeyDecoder.h"
 #include "platform/real/Signals.h"
 #include "platform/real/TerminalKind.h"
+#include "platform/real/TitleStack.h"
 
 namespace varlo {
 
@@ -34,6 +35,8 @@ namespace {
 // How long the rest of an escape sequence may take to come: a lone ESC is
 // the Escape key once this has passed; ESC and a byte within it are one key.
 constexpr int kEscapeDelayMs = 100;
+// How long a terminal named as many are may take to say which it is.
+constexpr int kAnswerWaitMs = 500;
 constexpr std::size_t kMaxReadBytes = 1 << 16;  // then the caller gets a turn
 // A paste whose end marker was lost ends after this long of waiting for input
 // with nothing coming; time spent busy elsewhere does not count.
@@ -220,6 +223,7 @@ bool Terminal::Open(std::string& error) {
   if (screen_ != nullptr) return true;
   if (!CanPlaceCursor(error)) return false;
   const bool utf8 = UseLocale();
+  input_.Start();  // typed letters come in the set the screen is drawn in
   const bool haveShellModes = tcgetattr(STDIN_FILENO, &gShellModes) == 0;
   // The way back is in place before the first change to the terminal, so a
   // crash in the middle of the set-up gives it back too.
@@ -272,8 +276,11 @@ bool Terminal::Open(std::string& error) {
   relayout_ = redrawAll_ = true;
   lines_ = cols_ = 0;
   cursorShown_ = false;
-  xterm_ = XtermCompatible();
-  if (xterm_) {
+  typedEarly_.clear();
+  const char* term = std::getenv("TERM");
+  const TitleStack stack = TitleStackByName(term != nullptr ? term : "");
+  titleStack_ = stack == TitleStack::kKept || (stack == TitleStack::kAsk && AskTitleStack());
+  if (titleStack_) {
     SendNow(kPushTitle);
     AddLastWord(PopTitle);
     titleSent_.clear();
@@ -285,6 +292,31 @@ bool Terminal::Open(std::string& error) {
   decoder_.AddTerminfoKeys(Cap);
   SendModes(true);
   return true;
+}
+
+// Whether the terminal keeps a title stack, by its answers; keys typed
+// meanwhile are kept for ReadKeys. A terminal that does not answer in time
+// keeps none, for all Varlo knows.
+bool Terminal::AskTitleStack() {
+  SendNow(kTerminalQuestions);
+  const int64_t deadline = MonotonicNowNs() + kAnswerWaitMs * 1'000'000LL;
+  std::string bytes, answers;
+  for (bool done = false; !done;) {
+    const int64_t left = deadline - MonotonicNowNs();
+    if (left <= 0) break;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    const int n = poll(&p, 1, static_cast<int>((left + 999'999) / 1'000'000));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || (p.revents & POLLIN) == 0) break;
+    char buf[512];
+    const ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) break;
+    bytes.append(buf, static_cast<std::size_t>(got));
+    done = TakeAnswers(bytes, answers, typedEarly_);
+  }
+  typedEarly_ += bytes;
+  return KeepsTitlesByAnswers(answers);
 }
 
 // Straight to the terminal, outside curses' buffer: called only where curses
@@ -323,10 +355,10 @@ void Terminal::Close() {
   screen_ = nullptr;
   if (letGo) RestoreNow();
   gRestoreArmed = 0;
-  if (xterm_) {
+  if (titleStack_) {
     PopTitle();
     RemoveLastWord(PopTitle);
-    xterm_ = false;
+    titleStack_ = false;
   }
   ReleaseDescriptors();
 }
@@ -349,7 +381,7 @@ void Terminal::Suspend() {
   writer_.Drain(WaitDeadlineNs());
   endwin();
   SendModes(false);
-  if (xterm_) PopTitle();
+  if (titleStack_) PopTitle();
   suspended_ = true;
 }
 
@@ -357,7 +389,7 @@ void Terminal::Resume() {
   if (screen_ == nullptr) return;
   SendModes(true);
   // Only a stop of our own popped the title; one from outside left it.
-  if (xterm_ && suspended_) {
+  if (titleStack_ && suspended_) {
     SendNow(kPushTitle);
     titleSent_.clear();  // the shell's title is up: set ours again
   }
@@ -470,7 +502,7 @@ void Terminal::PlaceCursor(const Console& console, int first) {
 }
 
 void Terminal::SendTitle() {
-  if (!xterm_ || title_ == titleSent_) return;
+  if (!titleStack_ || title_ == titleSent_) return;
   titleSent_ = title_;
   const std::string set = "\x1b]2;" + glyphs_.Text(title_) + "\x07";
   if (!writer_.Started()) return SendControl(set);
@@ -538,6 +570,10 @@ void Terminal::FlushOutput() {
 
 bool Terminal::ReadKeys(std::string& keys) {
   if (screen_ == nullptr) return true;
+  if (!typedEarly_.empty()) {
+    decoder_.Feed(input_.ToUtf8(typedEarly_), lineInput_, keys);
+    typedEarly_.clear();
+  }
   std::size_t taken = 0;
   for (;;) {
     const KeyDecoder::Pending waiting = decoder_.Waiting();
@@ -557,7 +593,8 @@ bool Terminal::ReadKeys(std::string& keys) {
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got <= 0) return false;
     pasteQuietNs_ = 0;
-    decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(got)), lineInput_, keys);
+    decoder_.Feed(input_.ToUtf8(std::string_view(buf, static_cast<std::size_t>(got))), lineInput_,
+                  keys);
     taken += static_cast<std::size_t>(got);
   }
 }

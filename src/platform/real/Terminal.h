@@ -3,7 +3,8 @@
 // cells that changed, so one cursor move costs a few dozen bytes. The 80x25
 // screen stands centred in a larger terminal; a terminal of 24 rows shows the
 // 24 of them that matter; a smaller one shows a notice until it is made large
-// enough. On an xterm-compatible terminal the window title says what runs.
+// enough. On a terminal that keeps a stack of titles the window title says
+// what runs.
 #pragma once
 
 #include <array>
@@ -16,6 +17,7 @@
 #include "platform/real/FrameWriter.h"
 #include "platform/real/Glyphs.h"
 #include "platform/real/KeyDecoder.h"
+#include "platform/real/LocaleInput.h"
 
 struct screen;
 
@@ -95,10 +97,12 @@ class Terminal {
   bool CursorShows(const Console& console, int first) const;
   void PlaceCursor(const Console& console, int first);
   void SendTitle();
+  bool AskTitleStack();
   Style StyleFor(int fg, int bg);
 
   screen* screen_ = nullptr;
   std::FILE* cursesOut_ = nullptr;  // curses' own descriptor on the terminal
+  LocaleInput input_;
   KeyDecoder decoder_;
   FrameWriter writer_;
   int64_t pasteQuietNs_ = 0;  // waited for input with no byte of the paste
@@ -109,7 +113,8 @@ class Terminal {
   bool redrawAll_ = true;
   bool lineInput_ = false;
   bool cursorShown_ = false;
-  bool xterm_ = false;  // the title may be set
+  bool titleStack_ = false;  // the title may be set: the terminal gives the old one back
+  std::string typedEarly_;   // keys that came with the terminal's answers
   bool TooLarge() const;
   int lines_ = 0, cols_ = 0;          // the size the frame was laid out for
   int realLines_ = 0, realCols_ = 0;  // the window's own size

@@ -41,25 +41,4 @@ void WithTerminalDescription(const std::function<void()>& use) {
   cur_term = nullptr;
 }
 
-bool XtermCompatible() {
-  if (cur_term != nullptr && (tigetflag("XT") > 0 || HasString("BE"))) return true;
-  return NamesXtermCompatible(TermName());
-}
-
-bool NamesXtermCompatible(std::string_view term) {
-  // Families whose every member speaks xterm's title and paste controls;
-  // a name is one of them or starts with it and a "-" or ".".
-  static constexpr std::string_view kFamilies[] = {
-      "xterm",   "rxvt",      "urxvt",  "screen",  "tmux",   "vte",   "gnome",
-      "konsole", "alacritty", "kitty",  "foot",    "st",     "putty", "mlterm",
-      "wezterm", "iterm",     "iterm2", "contour", "mintty",
-  };
-  for (std::string_view family : kFamilies) {
-    if (!term.starts_with(family)) continue;
-    if (term.size() == family.size() || term[family.size()] == '-' || term[family.size()] == '.')
-      return true;
-  }
-  return false;
-}
-
 }  // namespace varlo

@@ -1,4 +1,4 @@
-// Which terminals are sent xterm's controls, and which cannot show the screen.
+// Which terminals cannot show the screen.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,24 +8,6 @@
 
 namespace varlo {
 namespace {
-
-TEST(TerminalKind, XtermFamiliesByName) {
-  const struct {
-    const char* term;
-    bool xterm;
-  } cases[] = {
-      {"xterm", true},         {"xterm-256color", true},
-      {"screen", true},        {"screen.xterm-256color", true},
-      {"tmux-256color", true}, {"rxvt-unicode", true},
-      {"st-256color", true},   {"alacritty", true},
-      {"foot", true},          {"linux", false},
-      {"vt100", false},        {"vt220", false},
-      {"dumb", false},         {"", false},
-      {"stx", false},          {"xtermish", false},
-      {"ansi", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(NamesXtermCompatible(c.term), c.xterm) << c.term;
-}
 
 TEST(TerminalKind, CursorAddressing) {
   const struct {

@@ -35,11 +35,17 @@ void Sync() {
   [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, kSync, sizeof kSync - 1);
 }
 
+// What xterm answers to XTVERSION, DA2 and DA1.
+constexpr char kXtermAnswers[] = "\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c\x1b[?65;1;9c";
+
 // A child process on a fresh pseudo-terminal of the given size. `body` runs
-// in the child; what it returns is its exit status.
+// in the child; what it returns is its exit status. The terminal is `term`,
+// which gives `answers` to the questions a program asks it.
 class PtyChild {
  public:
-  PtyChild(int cols, int rows, const std::function<int()>& body) {
+  PtyChild(int cols, int rows, const std::function<int()>& body, const char* term = "xterm",
+           std::string answers = kXtermAnswers)
+      : answers_(std::move(answers)) {
     winsize ws{};
     ws.ws_col = static_cast<unsigned short>(cols);
     ws.ws_row = static_cast<unsigned short>(rows);
@@ -50,7 +56,7 @@ class PtyChild {
       close(report[0]);
       report_ = report[1];
       gReport = report_;
-      setenv("TERM", "xterm", 1);
+      setenv("TERM", term, 1);
       setenv("VARLO_AUDIO", "none", 1);
       _exit(body());
     }
@@ -133,10 +139,17 @@ class PtyChild {
     ssize_t n = read(master_, buf, sizeof buf);
     if (n <= 0) return false;  // EIO once the child has closed the terminal
     output_.append(buf, static_cast<std::size_t>(n));
+    // DA1, the last of the questions, is what every terminal answers.
+    for (std::size_t at; (at = output_.find("\x1b[c", asked_)) != std::string::npos;) {
+      asked_ = at + 3;
+      Type(answers_);
+    }
     return true;
   }
 
   static inline int gReport = -1;
+  std::string answers_;
+  std::size_t asked_ = 0;
   pid_t pid_ = -1;
   int master_ = -1;
   int report_ = -1;
@@ -165,16 +178,6 @@ PtyChild TerminalChild(int cols, int rows, const std::function<void(Terminal&, C
     t.Close();
     return 0;
   });
-}
-
-TEST(Terminal, XtermCompatibleTerminals) {
-  for (const char* term : {"xterm", "xterm-256color", "screen", "screen.xterm-256color",
-                           "tmux-256color", "rxvt-unicode-256color", "alacritty", "xterm-kitty",
-                           "foot", "st", "st-256color", "vte-256color", "konsole"}) {
-    EXPECT_TRUE(NamesXtermCompatible(term)) << term;
-  }
-  for (const char* term : {"", "linux", "vt100", "vt220", "dumb", "ansi", "sun", "stx", "cons25"})
-    EXPECT_FALSE(NamesXtermCompatible(term)) << term;
 }
 
 TEST(Terminal, SendsOnlyWhatChanged) {
@@ -425,6 +428,66 @@ TEST(Terminal, CursorWhileALineIsTyped) {
 
 // On an xterm the old title is pushed at the start, the title set once per
 // change, and the old title popped at the end.
+// The title is set only where the terminal gives the old one back: by TERM,
+// or, for a name many terminals give, by the terminal's own answers. A key
+// typed before the answers came is still read.
+TEST(Terminal, TitleOnlyWhereItComesBack) {
+  const struct {
+    const char* term;
+    std::string answers;
+    bool asked, title;
+  } cases[] = {
+      {"xterm", kXtermAnswers, true, true},
+      {"xterm-256color", "\x1b[>65;6800;1c\x1b[?65;1;9c", true, true},  // VTE
+      {"xterm-256color", "\x1bP>|tmux 3.3a\x1b\\\x1b[>84;0;0c\x1b[?1;2c", true, true},
+      {"xterm-256color", "\x1b[>1;115;0c\x1b[?62;c", true, false},  // Konsole
+      {"xterm", "", true, false},                                   // no answer at all
+      {"tmux-256color", "", false, true},
+      {"screen", "", false, true},
+      {"rxvt-unicode-256color", kXtermAnswers, false, false},
+      {"st-256color", kXtermAnswers, false, false},
+      {"linux", kXtermAnswers, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + testing::PrintToString(c.answers));
+    PtyChild child(
+        80, 25,
+        [] {
+          Terminal t;
+          std::string error;
+          if (!t.Open(error)) return 2;
+          Console console = BlueScreen();
+          t.SetTitle("Varlo: tune.vlo");
+          t.Present(console);
+          std::string keys;
+          t.ReadKeys(keys);
+          PtyChild::Report(keys);
+          t.Close();
+          return 0;
+        },
+        c.term, "k" + c.answers);
+    ASSERT_TRUE(child.Started());
+    std::string all = child.Rest();
+    EXPECT_EQ(child.ExitStatus(), 0);
+    EXPECT_EQ(all.find("\x1b[c") != std::string::npos, c.asked) << all;
+    const std::size_t push = all.find("\x1b[22;0t");
+    const std::size_t set = all.find("\x1b]2;Varlo: tune.vlo\x07");
+    const std::size_t pop = all.find("\x1b[23;0t");
+    if (c.title) {
+      ASSERT_NE(push, std::string::npos) << all;
+      ASSERT_NE(set, std::string::npos) << all;
+      ASSERT_NE(pop, std::string::npos) << all;
+      EXPECT_LT(push, set);
+      EXPECT_LT(set, pop);
+    } else {
+      EXPECT_EQ(all.find("\x1b]"), std::string::npos) << all;
+      EXPECT_EQ(push, std::string::npos) << all;
+      EXPECT_EQ(pop, std::string::npos) << all;
+    }
+    EXPECT_EQ(child.Reported(), c.asked ? "k" : "");
+  }
+}
+
 TEST(Terminal, TitleOnAnXterm) {
   PtyChild child = TerminalChild(80, 25, [](Terminal& t, Console& c) {
     t.SetTitle("Varlo: tune.vlo");
@@ -652,25 +715,29 @@ TEST(RealPlatform, TheLastWordsGiveTheTerminalBack) {
 TEST(RealPlatform, ATerminalThatStopsReadingHoldsNoWayOut) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGSEGV}) {
     SCOPED_TRACE(sig);
-    PtyChild child(80, 25, [] {
-      setenv("VARLO_WAIT_UNIT_US", "1000", 1);
-      RealPlatform p;
-      PtyChild::Report("drawing\n");
-      int status = -1;
-      try {
-        for (int frame = 0;; ++frame) {
-          p.console.ClearScreen();
-          for (int row = 0; row < 24; ++row)
-            p.console.Write(std::string(79, "ab"[frame % 2]) + "\n");
-          p.Wait(1);
-        }
-      } catch (const ProgramExit& e) {
-        status = e.status;
-      }
-      PtyChild::Report("ended " + std::to_string(status) + "\n");  // where the rescue is written
-      p.Shutdown();
-      return 0;
-    });
+    PtyChild child(
+        80, 25,
+        [] {
+          setenv("VARLO_WAIT_UNIT_US", "1000", 1);
+          RealPlatform p;
+          PtyChild::Report("drawing\n");
+          int status = -1;
+          try {
+            for (int frame = 0;; ++frame) {
+              p.console.ClearScreen();
+              for (int row = 0; row < 24; ++row)
+                p.console.Write(std::string(79, "ab"[frame % 2]) + "\n");
+              p.Wait(1);
+            }
+          } catch (const ProgramExit& e) {
+            status = e.status;
+          }
+          PtyChild::Report("ended " + std::to_string(status) +
+                           "\n");  // where the rescue is written
+          p.Shutdown();
+          return 0;
+        },
+        "screen");  // a terminal that is not asked which it is, as none would answer
     ASSERT_TRUE(child.Started());
     usleep(500'000);  // the child fills the terminal and blocks in a write
     const int64_t sent = MonotonicNowNs();
