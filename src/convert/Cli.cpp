@@ -297,6 +297,10 @@ int Run(const std::vector<std::string>& args, std::istream& stdIn, std::ostream&
           kUsageStatus, in.path + ": unknown extension (the input is a song, .vlo, or MIDI, .mid)"};
     CheckApplies(o, inKind, outKind);
     if (outKind == kSongFile && !IsStandard(outPlace)) CheckLoadable(outPlace);
+    // A link or a second name for the input would have it written over.
+    if (OutputIsInput(in, outPlace))
+      throw ConvertError{
+          1, outPlace.path + ": the same file as the input " + in.path + "; nothing written"};
     if (inKind == kSongFile) {
       SongToFile(o, in, outPlace, outExt, io);
     } else {

@@ -186,6 +186,41 @@ TEST_F(ConvertTest, ACaseVariantOfTheOutputStays) {
   }
 }
 
+// An output that is the input's file, through a link, a link to a link, a
+// second name or standard input, is refused and the input stays as it was.
+TEST_F(ConvertTest, AnOutputThatIsTheInputIsRefused) {
+  ASSERT_EQ(Convert({"Birthday.vlo", "b.mid"}), 0) << err;
+  const std::string song = Read("Birthday.vlo"), midi = Read("b.mid");
+  namespace fs = std::filesystem;
+  fs::create_symlink("Birthday.vlo", dir / "link.wav");
+  fs::create_symlink("link.wav", dir / "link2.musicxml");
+  fs::create_symlink(dir / "Birthday.vlo", dir / "far.html");
+  fs::create_hard_link(dir / "Birthday.vlo", dir / "second.mid");
+  fs::create_symlink("b.mid", dir / "link.vlo");
+  const struct {
+    std::string command;  // in the folder
+    std::string input, output;
+  } cases[] = {
+      {"Birthday.vlo link.wav", "Birthday.vlo", "link.wav"},
+      {"Birthday.vlo link2.musicxml", "Birthday.vlo", "link2.musicxml"},
+      {"Birthday.vlo far.html", "Birthday.vlo", "far.html"},
+      {"Birthday.vlo second.mid", "Birthday.vlo", "second.mid"},
+      {"b.mid link.vlo", "b.mid", "link.vlo"},
+      {"--format vlo - link.wav <Birthday.vlo", "-", "link.wav"},
+      {"--format mid - link.vlo <b.mid", "-", "link.vlo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const auto before = dir.Names();
+    const std::string said = Shell(std::string(VARLO_CONVERT) + " " + c.command + " 2>&1; echo $?");
+    EXPECT_EQ(said, "varlo-convert: " + c.output + ": the same file as the input " + c.input +
+                        "; nothing written\n1\n");
+    EXPECT_EQ(dir.Names(), before);
+    EXPECT_EQ(Read("Birthday.vlo"), song);
+    EXPECT_EQ(Read("b.mid"), midi);
+  }
+}
+
 // A tempo.cfg that is there but cannot be read stops the conversion as it
 // stops Varlo, named with the reason, and nothing is written.
 TEST_F(ConvertTest, AnUnreadableSettingsFileStopsItWithTheFileAndTheReason) {
