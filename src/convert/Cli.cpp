@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "convert/EndingSignals.h"
 #include "convert/Formats.h"
 #include "convert/LoadableName.h"
 #include "convert/Options.h"
@@ -23,6 +24,7 @@
 #include "convert/song/Utf8Text.h"
 #include "core/PitchTable.h"
 #include "platform/Cp437.h"
+#include "platform/Temporaries.h"
 #include "platform/WaitUnit.h"
 #include "store/SongFile.h"
 
@@ -247,6 +249,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 int Run(const std::vector<std::string>& args, std::istream& stdIn, std::ostream& out,
         std::ostream& err) {
   Streams io{stdIn, out, err};
+  SetTemporaryPrefix(kTemporaryPrefix);
   try {
     const Options o = ParseOptions(args, std::getenv("VARLO_WAIT_UNIT_US"));
     if (o.help) {
