@@ -24,6 +24,7 @@
 #include "convert/song/Utf8Text.h"
 #include "core/PitchTable.h"
 #include "platform/Cp437.h"
+#include "platform/Printable.h"
 #include "platform/Temporaries.h"
 #include "platform/WaitUnit.h"
 #include "store/SongFile.h"
@@ -101,6 +102,12 @@ struct Streams {
   std::ostream& err;
 };
 
+// One line on stderr. Names from outside are in it (paths, titles, the
+// environment's values): their control characters show as "?".
+void Say(std::ostream& err, const std::string& line) {
+  err << "varlo-convert: " << Printable(line) << "\n";
+}
+
 bool IsStandard(const Place& p) {
   return p.path == "-";
 }
@@ -163,8 +170,8 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
   const std::size_t unmapped =
       IsStandard(in) ? LoadSongBytes(v, ReadStandardInput(io.in, kMaxSongBytes)) : LoadSong(v, in);
   if (unmapped > 0)
-    io.err << "varlo-convert: " << in.path << ": " << Counted(unmapped, "letter")
-           << (unmapped == 1 ? " has" : " have") << " no code page 437 form, written as \"?\"\n";
+    Say(io.err, in.path + ": " + Counted(unmapped, "letter") + (unmapped == 1 ? " has" : " have") +
+                    " no code page 437 form, written as \"?\"");
   const Timeline t = PlayTimeline(v, o.waitUnitUs, format.once ? 1 : o.loops);
   const std::string title = TitleOf(o, in);
   const PlayedSong song{v, t, o, title, in};
@@ -177,8 +184,7 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
     throw;
   }
   WriteOutput(out, written.bytes, io);
-  for (const std::string& n : written.notices)
-    io.err << "varlo-convert: " << out.path << ": " << n << "\n";
+  for (const std::string& n : written.notices) Say(io.err, out.path + ": " + n);
 }
 
 void MidiToSong(const Options& o, const Place& in, const Place& out, Streams& io) {
@@ -216,14 +222,13 @@ void MidiToSong(const Options& o, const Place& in, const Place& out, Streams& io
   song.Close();
   if (int e = v.files().TakeIoError())
     throw ConvertError{1, out.path + ": cannot write: " + IoErrorText(e, true)};
-  for (const std::string& n : notices) io.err << "varlo-convert: " << in.path << ": " << n << "\n";
+  for (const std::string& n : notices) Say(io.err, in.path + ": " + n);
 }
 
 void ListMidi(const Place& in, Streams& io) {
   const MidiFile file = ParseMidi(ReadWhole(in, io), in.path);
   io.out << ListParts(FindParts(file));
-  for (const std::string& n : ReadingNotices(file))
-    io.err << "varlo-convert: " << in.path << ": " << n << "\n";
+  for (const std::string& n : ReadingNotices(file)) Say(io.err, in.path + ": " + n);
 }
 
 // The extension a file is taken by: its own, or for "-" the one --format
@@ -264,7 +269,7 @@ int Run(const std::vector<std::string>& args, std::istream& stdIn, std::ostream&
       return 0;
     }
     const std::string unitWarning = WaitUnitWarning(std::getenv("VARLO_WAIT_UNIT_US"));
-    if (!unitWarning.empty()) err << "varlo-convert: " << unitWarning << "\n";
+    if (!unitWarning.empty()) Say(err, unitWarning);
     const bool anyStandard = std::find(o.files.begin(), o.files.end(), "-") != o.files.end();
     if (!o.format.empty() && !anyStandard)
       throw ConvertError{kUsageStatus,
@@ -311,7 +316,7 @@ int Run(const std::vector<std::string>& args, std::istream& stdIn, std::ostream&
     }
     return 0;
   } catch (const ConvertError& e) {
-    err << "varlo-convert: " << e.message << "\n";
+    Say(err, e.message);
     return e.status;
   }
 }

@@ -141,6 +141,36 @@ TEST_F(ConvertTest, ABadWaitUnitInTheEnvironmentIsSaid) {
             "up to 1e9; 33.333 is used\n");
 }
 
+// A name with control characters (the probe's "\e]0;pwn\a.vlo" retitles the
+// window) shows each as "?" in every message: the program's own failures,
+// the notices after a conversion, and a name that is no file's.
+TEST_F(ConvertTest, NamesInMessagesShowControlCharactersAsQuestionMarks) {
+  const std::string title = "\x1b]0;pwn\x07";
+  std::filesystem::create_directory(dir / title);
+  std::ofstream(dir / title / "s.vlo") << "36 100 \xc5\xbc\n";  // a letter CP437 lacks
+  const std::string d = dir.path() + "/", shown = "?]0;pwn?";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{title + ".vlo", "x.wav"}, 1, d + shown + ".vlo: no such folder, or not a file name\n"},
+      {{"--" + title, "Birthday.vlo", "x.wav"},
+       64,
+       "unknown option --" + shown + " (see varlo-convert --help)\n"},
+      {{"Birthday.vlo", title + "\xc2\x9b.aiff"},
+       64,
+       d + shown + "?.aiff: unknown extension (a song converts to .wav, .flac, .ogg"},
+      {{d + title + "/s.vlo", "x.mid"}, 0, d + shown + "/s.vlo: 1 letter has no code page 437"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    EXPECT_EQ(Convert(c.args), c.status);
+    EXPECT_NE(err.find("varlo-convert: " + c.err), std::string::npos) << err;
+    EXPECT_EQ(err.find_first_of("\x1b\x07\x9b"), std::string::npos) << err;
+  }
+}
+
 // A name in UTF-8 finds a song as Varlo saves it (UTF-8) or as a PC wrote
 // it (code page 437 bytes), as Varlo's own load does; what it writes is
 // named in UTF-8, as Varlo looks for it.
