@@ -26,7 +26,9 @@ const AudioFormat kFormats[] = {
 
 // The encoder's file through our own calls, so that every write it makes,
 // its last flush at close included, is checked: some encoders (MP3) let a
-// short write pass.
+// short write pass. A failed write is kept and the encoder told it went
+// well: the file is abandoned anyway, and an encoder that fails in the
+// middle of its work (Ogg) leaks and writes on stderr of its own.
 struct FileIo {
   int fd;
   int error = 0;  // the first write that failed, sticky
@@ -60,19 +62,14 @@ sf_count_t IoRead(void* ptr, sf_count_t count, void* user) {
 
 sf_count_t IoWrite(const void* ptr, sf_count_t count, void* user) {
   auto& io = *static_cast<FileIo*>(user);
-  if (io.error) return 0;
-  sf_count_t done = 0;
-  while (done < count) {
+  for (sf_count_t done = 0; done < count && !io.error;) {
     const ssize_t n =
         write(io.fd, static_cast<const char*>(ptr) + done, static_cast<size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      io.error = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += n;
+    if (n <= 0) io.error = n < 0 ? errno : ENOSPC;
+    if (n > 0) done += n;
   }
-  return done;
+  return count;
 }
 
 bool Writable(int format) {
