@@ -51,8 +51,17 @@ Written WriteScoreFile(const PlayedSong& song) {
   return {std::move(xml.bytes), std::move(xml.notices)};
 }
 
+#ifndef VARLO_VERSION
+#define VARLO_VERSION "unknown"
+#endif
+
+// The page offers the song's MIDI file as this converter writes it.
 Written WritePage(const PlayedSong& song) {
-  return {WriteHtml(song.v, song.played), {}};
+  Written midi = WriteMidiFile(song);
+  PageExtras extras{song.options.title.value_or(""), std::move(midi.bytes), VARLO_VERSION};
+  Written page{WriteHtml(song.v, song.played, extras), {}};
+  for (std::string& n : midi.notices) page.notices.push_back("its MIDI file: " + std::move(n));
+  return page;
 }
 
 void CheckAudio(const std::string& ext, const Place& out) {

@@ -13,9 +13,10 @@ namespace varlo::convert {
 
 namespace {
 
-// The outputs a song is played into, and those on the beat grid.
+// The outputs a song is played into, and those on the beat grid (a web page
+// carries the song's MIDI file).
 constexpr unsigned kBuilt = kSongFile | kMidiFile | kAudioFile | kScoreFile | kWebPage;
-constexpr unsigned kWritten = kMidiFile | kScoreFile;
+constexpr unsigned kWritten = kMidiFile | kScoreFile | kWebPage;
 
 constexpr unsigned kAll = kSongFile | kMidiFile | kAudioFile | kListing | kWebPage | kScoreFile;
 

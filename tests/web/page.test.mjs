@@ -2,9 +2,10 @@
 // (headless, driven by playwright-core): the screen against the golden
 // fixtures, the marker while it plays, the keys, the colours, the escaping,
 // the loop, and the voice rendered offline against the converter's WAV, both
-// read by wavcheck.
+// read by wavcheck; the caption, the files it offers against Varlo's own save
+// and the converter's files, phones, and what a screen reader is given.
 //
-//   node page.test.mjs VARLO_CONVERT WAVCHECK FIXTURES
+//   node page.test.mjs VARLO_CONVERT WAVCHECK FIXTURES VARLO
 //
 // Exits 77 (skipped) where chromium or playwright-core is not installed.
 import { after, before, describe, test } from 'node:test';
@@ -16,7 +17,7 @@ import { delimiter, dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { decodePng } from './png.mjs';
 
-const [convert, wavcheck, fixtures] = process.argv.slice(2).map((a) => resolve(a));
+const [convert, wavcheck, fixtures, varlo] = process.argv.slice(2).map((a) => resolve(a));
 const here = dirname(fileURLToPath(import.meta.url));
 
 function skip(why) {
@@ -136,8 +137,8 @@ function page(songFile, options = []) {
 
 // The page opened from its file, with every request and every complaint of
 // the browser (console errors and warnings, a policy refusal, an exception).
-async function open(file) {
-  const context = await browser.newContext({ viewport: { width: 1024, height: 800 } });
+async function open(file, device = { viewport: { width: 1024, height: 800 } }) {
+  const context = await browser.newContext(device);
   const p = await context.newPage();
   const url = pathToFileURL(file).href;
   const requests = [];
@@ -223,10 +224,12 @@ describe('the stave screen of each demo', () => {
       const still = staveOf(`${demo}.vlo`);
       assert.deepEqual(await w.rows(), still);
       assert.equal(await w.page.title(), `Varlo: ${demo}.vlo`);
+      // The links to the files it offers point into the page itself.
       const references = await w.page.evaluate(() => {
         const styles = [...document.styleSheets].flatMap((sheet) => [...sheet.cssRules]);
+        const own = (e) => /^(blob:null\/|#)/.test(e.getAttribute('href') || '');
         return [
-          ...[...document.querySelectorAll('[src], [href]')].map((e) => e.outerHTML),
+          ...[...document.querySelectorAll('[src], [href]')].filter((e) => !own(e)).map((e) => e.outerHTML),
           ...styles.map((r) => r.cssText).filter((t) => t.includes('url(')),
         ];
       });
@@ -443,6 +446,174 @@ describe('the voice, rendered offline, against the WAV of the same song', () => 
         assert.ok(Math.abs(e - end) <= 1, `${at} ends at ${e} ms`);
         if (hz > 0) assert.ok(Math.abs(h - hz) <= hz * 0.005, `${at}: ${h} Hz, not ${hz}`);
       });
+    });
+  }
+});
+
+// ------------------------------------------------ what a person receiving it gets
+
+const version = run(convert, ['--version']).split('\n')[0].replace(/^varlo-convert /, '');
+const made = `Made with Varlo ${version}, a melody composer for the terminal.`;
+
+describe('the caption says what the page is', () => {
+  // The lengths by hand: each slot's Duration x 30 + the gap of 100, in Wait
+  // units of 33.333 us; Birthday with its empty last slot (13.1 s), willcirc
+  // up to its restart marker (22.5 s).
+  const cases = [
+    ['Birthday.vlo', [], 'Birthday.vlo', 'Plays for 0:13.'],
+    ['willcirc.vlo', [], 'willcirc.vlo', 'Plays 0:23, then again until stopped.'],
+    ['Birthday.vlo', ['--title', 'Happy Birthday'], 'Happy Birthday', 'Plays for 0:13.'],
+  ];
+  for (const [songFile, options, name, length] of cases) {
+    test(`${songFile} ${options.join(' ')}`, { timeout: 60000 }, async () => {
+      const w = await open(page(songFile, options));
+      const stem = songFile.replace(/\.vlo$/, '');
+      assert.equal(await w.page.title(), `Varlo: ${name}`);
+      assert.equal(await w.page.textContent('#name'), name);
+      assert.equal(await w.page.textContent('#about'), `${length} ${made}`);
+      assert.equal(
+        await w.page.textContent('#how'),
+        'Tap the screen or the button to play and to stop; on a keyboard, @ or Space plays and ` or ' +
+          "Space stops. The screen is Varlo's own: the keys its legend lists are Varlo's.",
+      );
+      assert.equal(
+        await w.page.textContent('#take'),
+        `Take the song: ${stem}.vlo to open in Varlo, ${stem}.mid for a player or a score editor, ` +
+          `${stem}.wav made in this page.`,
+      );
+      // A wide window is no phone: no word of turning it.
+      assert.equal(await w.page.isVisible('#turn'), false);
+      // What a screen reader is given: the screen's name, the name as a
+      // heading, the button and the three links.
+      assert.equal(await w.page.getByRole('img', { name: `Varlo's stave screen of ${name}` }).count(), 1);
+      assert.equal(await w.page.getByRole('heading', { level: 1, name }).count(), 1);
+      for (const ext of ['vlo', 'mid', 'wav']) {
+        assert.equal(await w.page.getByRole('link', { name: `${stem}.${ext}` }).count(), 1, ext);
+      }
+      await w.close();
+    });
+  }
+});
+
+// The file a link of the page downloads, saved as `file` in the folder.
+async function download(w, link, file) {
+  const [d] = await Promise.all([w.page.waitForEvent('download', { timeout: 30000 }), w.page.click(link)]);
+  await d.saveAs(join(work, file));
+  return d.suggestedFilename();
+}
+
+test('the song to take away: Varlo\'s own save, the converter\'s MIDI and WAV files', { timeout: 120000 }, async () => {
+  const options = ['--time', '3/4', '--pickup', '400'];
+  const w = await open(page('Birthday.vlo', options));
+  assert.equal(await download(w, '#get-vlo', 'page.vlo'), 'Birthday.vlo');
+  assert.equal(await download(w, '#get-mid', 'page.mid'), 'Birthday.mid');
+  assert.equal(await download(w, '#get-wav', 'page.wav'), 'Birthday.wav');
+  // A second click gives the file made by the first.
+  assert.equal(await download(w, '#get-wav', 'again.wav'), 'Birthday.wav');
+  await w.close();
+
+  // Varlo itself loads the song with "?" and saves it with S.
+  const saved = spawnSync(join(here, 'varlo-save.sh'), [varlo, join(work, 'Birthday.vlo'), join(work, 'S.vlo')], {
+    encoding: 'utf8',
+  });
+  assert.equal(saved.status, 0, saved.stdout + saved.stderr);
+  assert.ok(readFileSync(join(work, 'page.vlo')).equals(readFileSync(join(work, 'S.vlo'))), 'the S save');
+
+  run(convert, [...options, 'Birthday.vlo', 'conv.mid']);
+  assert.ok(readFileSync(join(work, 'page.mid')).equals(readFileSync(join(work, 'conv.mid'))), 'the MIDI file');
+
+  run(convert, ['Birthday.vlo', 'conv.wav']);
+  const want = tones(['conv.wav']);
+  const got = tones(['page.wav']);
+  assert.ok(want.length > 0);
+  assert.equal(got.length, want.length, 'as many tones');
+  want.forEach(([start, end, hz], i) => {
+    const [s, e, h] = got[i];
+    const at = `tone ${i + 1} (${start} ms)`;
+    assert.ok(Math.abs(s - start) <= 1 && Math.abs(e - end) <= 1, `${at}: ${s} to ${e} ms`);
+    if (hz > 0) assert.ok(Math.abs(h - hz) <= hz * 0.005, `${at}: ${h} Hz, not ${hz}`);
+  });
+  assert.ok(readFileSync(join(work, 'again.wav')).equals(readFileSync(join(work, 'page.wav'))));
+});
+
+describe('on a phone', () => {
+  const phones = [
+    ['320x568', { width: 320, height: 568 }],
+    ['390x844', { width: 390, height: 844 }],
+  ];
+  for (const [what, viewport] of phones) {
+    test(what, { timeout: 60000 }, async () => {
+      const w = await open(page('Spangled.vlo'), { viewport, isMobile: true, hasTouch: true, deviceScaleFactor: 3 });
+      const box = await w.page.$eval('#screen', (s) => s.getBoundingClientRect().toJSON());
+      assert.ok(Math.abs(box.x) < 0.5 && Math.abs(box.width - viewport.width) < 0.5, `the screen: ${JSON.stringify(box)}`);
+      assert.ok(Math.abs(box.height - (box.width * 3) / 4) < 0.5, `4:3: ${JSON.stringify(box)}`);
+      // The rows fill the screen, no more.
+      const rows = await w.page.$eval('#rows', (r) => r.getBoundingClientRect().toJSON());
+      assert.ok(Math.abs(rows.width - box.width) < 1 && Math.abs(rows.height - box.height) < 1, JSON.stringify(rows));
+      const [scroll, client] = await w.page.evaluate(() => [
+        document.documentElement.scrollWidth,
+        document.documentElement.clientWidth,
+      ]);
+      assert.ok(scroll <= client, `no horizontal scroll: ${scroll} in ${client}`);
+      assert.equal(await w.page.textContent('#turn'), 'The screen reads better with the phone turned sideways.');
+      assert.equal(await w.page.isVisible('#turn'), true);
+      await w.page.tap('#screen');
+      assert.equal(await w.button(), 'Stop');
+      await w.page.tap('#screen');
+      assert.equal(await w.button(), 'Play');
+      await w.close();
+    });
+  }
+
+  test('turned: the whole screen and the button in view', { timeout: 60000 }, async () => {
+    const viewport = { width: 844, height: 390 };
+    const w = await open(page('Spangled.vlo'), { viewport, isMobile: true, hasTouch: true });
+    const box = await w.page.$eval('#screen', (s) => s.getBoundingClientRect().toJSON());
+    const button = await w.page.$eval('#play', (b) => b.getBoundingClientRect().toJSON());
+    assert.ok(box.bottom <= viewport.height && button.bottom <= viewport.height, `${box.bottom}, ${button.bottom}`);
+    assert.ok(Math.abs(box.height - (box.width * 3) / 4) < 0.5);
+    assert.equal(await w.page.isVisible('#turn'), false);
+    await w.close();
+  });
+});
+
+describe('to a screen reader', () => {
+  test('the button says Play or Stop, the screen names the song', { timeout: 60000 }, async () => {
+    const w = await open(page('willcirc.vlo'));
+    const snapshot = () => w.page.locator('#bar').ariaSnapshot();
+    assert.equal(await snapshot(), '- button "Play"\n- heading "willcirc.vlo" [level=1]');
+    await w.page.getByRole('button', { name: 'Play' }).click();
+    assert.equal(await snapshot(), '- button "Stop"\n- heading "willcirc.vlo" [level=1]');
+    await w.page.getByRole('button', { name: 'Stop' }).click();
+    assert.equal(await w.page.getByRole('button', { name: 'Play' }).count(), 1);
+    assert.match(await w.page.locator('main').ariaSnapshot(), /^  - img "Varlo's stave screen of willcirc\.vlo"/m);
+    await w.close();
+  });
+
+  // Each case: the song, the words to wait for, the live region's text then.
+  const cases = [
+    ['Birthday.vlo', 3, 'Hap py birth'],
+    // A hyphen joins a syllable to the next; a note without one says nothing.
+    [song('joined.vlo', ['36 150 Hap-', '38 150  py', '40 150', '41 150 day']), 2, 'Happy day'],
+  ];
+  for (const [songFile, count, text] of cases) {
+    test(`the words as they are sung: ${songFile}`, { timeout: 60000 }, async (t) => {
+      const w = await open(page(songFile));
+      const region = w.page.getByRole('log');
+      assert.equal(await region.getAttribute('aria-live'), 'polite');
+      const heard = w.page.waitForFunction(
+        (n) => {
+          const words = document.querySelectorAll('#words span');
+          return words.length >= n && document.querySelector('#words').textContent;
+        },
+        count,
+        { polling: 'raf', timeout: 20000 },
+      );
+      await w.page.click('#play');
+      if (await silent(t, w, heard)) return;
+      assert.equal((await (await heard).jsonValue()).trim(), text);
+      await w.page.click('#play');
+      await w.close();
     });
   }
 });

@@ -2,15 +2,6 @@
 
 namespace varlo::convert {
 
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  return s;
-}
-
-bool GoesOn(std::string_view syllable) {
-  return !syllable.empty() && syllable.back() == '-';
-}
-
 std::string MidiLyric(std::string_view syllable) {
   std::string text(syllable);
   if (!GoesOn(syllable) && !text.empty() && text.back() != ' ') text += ' ';

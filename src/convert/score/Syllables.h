@@ -1,15 +1,13 @@
-// Syllables as words: a syllable that ends in "-" goes on into the next one,
-// any other ends its word.
+// Syllables as the words of a score and of a MIDI file's lyrics.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "convert/song/Words.h"
+
 namespace varlo::convert {
 
-// The syllable without the leading blanks that space it on its line.
-std::string_view Trimmed(std::string_view syllable);
-bool GoesOn(std::string_view syllable);
 // A lyric event's text: a word's last syllable ends with a blank, so a
 // player that joins the events shows the words apart.
 std::string MidiLyric(std::string_view syllable);

@@ -10,6 +10,7 @@
 #include "convert/song/ConvertError.h"
 #include "convert/song/DescriptorInput.h"
 #include "convert/song/Utf8Text.h"
+#include "platform/Cp437.h"
 #include "platform/Files.h"
 #include "platform/ProgramExit.h"
 #include "store/Settings.h"
@@ -131,7 +132,9 @@ std::size_t LoadSong(Varlo& v, const Place& song) {
   } catch (const ProgramExit& e) {
     throw Report(v.files(), song.folder, entry, e, in.Consumed());
   }
-  v.SongName = song.name;
+  // As Varlo's screen shows it: the name on disk is UTF-8, the screen's
+  // bytes code page 437 (a name that is no UTF-8 is a PC's, in 437 already).
+  v.SongName = Utf8NameToCp437(song.name).value_or(song.name);
   return in.Unmapped();
 }
 

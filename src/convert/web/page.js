@@ -2,7 +2,8 @@
 // The song as Varlo plays it. varlo-convert computed everything shown (the
 // stave screen, and for each note played its marker row, marker and
 // syllable) and every tone change (the timeline, in ns from the start of a
-// pass); this script only writes those texts and schedules those tones.
+// pass); this script only writes those texts and schedules those tones,
+// offers the files it was given, and renders the WAV file when asked.
 (() => {
   const song = JSON.parse(document.getElementById('song').textContent);
   const COLS = 80;
@@ -18,8 +19,19 @@
 
   const period = song.end / 1e9;
   const loops = song.loop && period > 0.001;
-  const tones = song.tones.map(([ns, hz]) => [ns / 1e9, hz]);
-  const shown = song.shown.map(([ns, mark, syllable]) => [ns / 1e9, mark, syllable]);
+  // Times come as steps from the one before, in ticks of song.tick ns.
+  const tones = [];
+  for (let i = 0, n = 0; i < song.tones.length; i += 2) {
+    n += song.tones[i];
+    tones.push([(n * song.tick) / 1e9, song.tones[i + 1]]);
+  }
+  const shown = [];
+  for (let i = 0, n = 0; i < song.shown.length; i += 3) {
+    n += song.shown[i];
+    shown.push([(n * song.tick) / 1e9, song.shown[i + 1], song.shown[i + 2]]);
+  }
+  // The word that begins on each note of `shown`: 1 is its own syllable.
+  const words = song.words.map((w, i) => (w === 1 ? shown[i][2].replace(/^ +| +$/g, '') : w || null));
   const soundEnd = Math.max(period, tones.length ? tones[tones.length - 1][0] : 0) + RAMP;
 
   // The screen: 25 rows, each one text node.
@@ -73,13 +85,10 @@
     return lo - 1;
   }
 
-  // Scaled to the window with the aspect of the 4:3 screen it came from.
+  // The rows scaled to the screen, which the style sizes to the window.
   function fit() {
-    const frame = document.getElementById('frame');
-    const w = Math.min(frame.clientWidth, (frame.clientHeight * 4) / 3);
-    const h = (w * 3) / 4;
-    screen.style.width = w + 'px';
-    screen.style.height = h + 'px';
+    const w = screen.clientWidth;
+    const h = screen.clientHeight;
     const naturalW = rowBox.scrollWidth || 1;
     const naturalH = rowBox.scrollHeight || 1;
     rowBox.style.transform = 'scale(' + w / naturalW + ',' + h / naturalH + ')';
@@ -256,6 +265,22 @@
   let ctx = null;
   let playing = null;
   const button = document.getElementById('play');
+  const spoken = document.getElementById('words');
+
+  // The words begun on the notes after `from` up to `to` (of `shown`, over
+  // the end of a pass when `to` is before it), each added to the live region
+  // as it is sung; the oldest go, unread, past a line's worth.
+  function sing(from, to) {
+    const count = to > from ? to - from : to + shown.length - from;
+    for (let k = 1; k <= count; k++) {
+      const word = words[(from + k) % shown.length];
+      if (!word) continue;
+      const span = document.createElement('span');
+      span.textContent = word + ' ';
+      spoken.appendChild(span);
+      if (spoken.childNodes.length > 40) spoken.firstChild.remove();
+    }
+  }
 
   function clock() {
     return ctx.currentTime - (Number.isFinite(ctx.outputLatency) ? ctx.outputLatency : 0);
@@ -294,6 +319,7 @@
       if (note < 0 && pass > 0) note = shown.length - 1;
     }
     if (note !== s.note) {
+      if (note >= 0) sing(s.note, note);
       s.note = note;
       show(screenAfter(note));
     }
@@ -311,8 +337,8 @@
     playing = { voice: v, start: ctx.currentTime + START_DELAY, passes: 0, next: 0, note: -1 };
     playing.timer = setInterval(scheduleAhead, 250);
     scheduleAhead();
+    spoken.textContent = '';
     button.textContent = 'Stop';
-    button.setAttribute('aria-pressed', 'true');
     requestAnimationFrame(frame);
   }
 
@@ -331,10 +357,10 @@
     setTimeout(() => s.voice.lowpass.disconnect(), 100);
     show(song.stave);
     button.textContent = 'Play';
-    button.setAttribute('aria-pressed', 'false');
   }
 
   button.addEventListener('click', () => (playing ? stop() : play()));
+  screen.addEventListener('click', () => (playing ? stop() : play()));
   document.addEventListener('keydown', (e) => {
     // Ctrl and Alt together are AltGr, which types "@" on many layouts.
     if (e.metaKey || e.ctrlKey !== e.altKey) return;
@@ -345,16 +371,72 @@
     e.preventDefault();
   });
 
-  // For tests: one pass rendered offline at 48 kHz, as base64 of 32-bit
-  // float samples.
+  // One pass rendered offline at 48 kHz, the voice as it plays.
+  async function renderPass() {
+    const rate = 48000;
+    const oc = new OfflineAudioContext(1, Math.ceil((soundEnd + 0.01) * rate), rate);
+    const v = voice(oc);
+    for (const p of pass) schedulePhrase(v, p, 0);
+    return (await oc.startRendering()).getChannelData(0);
+  }
+
+  // Samples as a 16-bit mono WAV file at 48 kHz, as varlo-convert writes one.
+  function wavFile(samples) {
+    const rate = 48000;
+    const size = samples.length * 2;
+    const d = new DataView(new ArrayBuffer(44 + size));
+    const tag = (at, text) => [...text].forEach((c, i) => d.setUint8(at + i, c.charCodeAt(0)));
+    tag(0, 'RIFF');
+    d.setUint32(4, 36 + size, true);
+    tag(8, 'WAVEfmt ');
+    d.setUint32(16, 16, true);
+    d.setUint16(20, 1, true); // PCM
+    d.setUint16(22, 1, true); // mono
+    d.setUint32(24, rate, true);
+    d.setUint32(28, rate * 2, true);
+    d.setUint16(32, 2, true);
+    d.setUint16(34, 16, true);
+    tag(36, 'data');
+    d.setUint32(40, size, true);
+    for (let i = 0; i < samples.length; i++) {
+      d.setInt16(44 + 2 * i, Math.round(Math.max(-1, Math.min(1, samples[i])) * 32767), true);
+    }
+    return d.buffer;
+  }
+
+  // The files to take: the song and its MIDI file as they came in the page,
+  // the WAV file rendered on the first click and then downloaded.
+  const bytesOf = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+  const offer = (link, bytes, type) => (link.href = URL.createObjectURL(new Blob([bytes], { type })));
+  offer(document.getElementById('get-vlo'), bytesOf(song.vlo), 'application/octet-stream');
+  offer(document.getElementById('get-mid'), bytesOf(atob(song.mid)), 'audio/midi');
+  const wavLink = document.getElementById('get-wav');
+  wavLink.href = '#get-wav';
+  const label = wavLink.textContent;
+  let wavMade = null;
+  wavLink.addEventListener('click', (e) => {
+    if (wavLink.href.startsWith('blob:')) return;
+    e.preventDefault();
+    if (wavMade) return;
+    wavLink.textContent = 'making ' + label + '\u2026';
+    wavMade = renderPass().then(
+      (samples) => {
+        offer(wavLink, wavFile(samples), 'audio/wav');
+        wavLink.textContent = label;
+        wavLink.click();
+      },
+      () => {
+        wavLink.textContent = label + ' (this browser could not make it; click to try again)';
+        wavMade = null;
+      },
+    );
+  });
+
+  // For tests: one pass rendered offline, as base64 of 32-bit float samples.
   window.varloPage = {
     clock: () => (ctx ? ctx.currentTime : null),
     async render() {
-      const rate = 48000;
-      const oc = new OfflineAudioContext(1, Math.ceil((soundEnd + 0.01) * rate), rate);
-      const v = voice(oc);
-      for (const p of pass) schedulePhrase(v, p, 0);
-      const samples = (await oc.startRendering()).getChannelData(0);
+      const samples = await renderPass();
       const bytes = new Uint8Array(samples.buffer);
       let text = '';
       for (let i = 0; i < bytes.length; i += 0x8000) {
@@ -366,5 +448,5 @@
 
   show(song.stave);
   fit();
-  window.addEventListener('resize', fit);
+  new ResizeObserver(fit).observe(screen);
 })();

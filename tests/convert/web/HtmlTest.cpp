@@ -34,13 +34,31 @@ TEST_F(ConvertTest, PageKeepsMarkupInTheSongAsText) {
   EXPECT_NE(page.find("<title>Varlo: a&lt;b&gt;&amp;.vlo</title>"), std::string::npos);
 }
 
+// The page without its scripts: the markup and the style.
+std::string Markup(const std::string& page) {
+  std::string out;
+  size_t at = 0;
+  for (size_t open; (open = page.find("<script", at)) != std::string::npos;) {
+    out += page.substr(at, open - at);
+    at = page.find("</script>", open) + 9;
+  }
+  return out + page.substr(at);
+}
+
 TEST_F(ConvertTest, PageFetchesNothingAndStaysSmall) {
   ASSERT_EQ(Convert({"Spangled.vlo", "Spangled.html"}), 0) << err;
   const std::string page = Read("Spangled.html");
-  const std::string lower = Lower(page);
+  // The links to the files it offers get their addresses from the script,
+  // which makes them in the page.
+  const std::string lower = Lower(Markup(page));
   for (const char* reference : {"src=", "href", "url(", "@import", "http:", "https:"}) {
     SCOPED_TRACE(reference);
     EXPECT_EQ(lower.find(reference), std::string::npos);
+  }
+  for (const char* reference :
+       {"fetch(", "xmlhttprequest", "import(", "websocket", "http:", "https:"}) {
+    SCOPED_TRACE(reference);
+    EXPECT_EQ(Lower(page).find(reference), std::string::npos);
   }
   // The policy comes before anything it governs, and allows no source.
   const auto policy = page.find("content=\"default-src 'none'; script-src 'sha256-");
@@ -50,6 +68,29 @@ TEST_F(ConvertTest, PageFetchesNothingAndStaysSmall) {
   const auto dataEnd = page.find("</script>", data);
   ASSERT_NE(data, std::string::npos);
   EXPECT_LT(page.size() - (dataEnd - data), 64u * 1024) << "the page less its song";
+}
+
+// 499 lines, the most a load reads, so 500 slots; with the song file and
+// the MIDI file the page carries.
+TEST_F(ConvertTest, PageOfTheLongestSongIsUnder64KB) {
+  std::string song;
+  for (int i = 1; i <= 499; ++i)
+    song +=
+        std::to_string(1 + i % 46) + (i == 499 ? " 600 s" : " 5 s") + std::to_string(i) + "\r\n";
+  dir.Put("long.vlo", song);
+  ASSERT_EQ(Convert({"long.vlo", "long.html"}), 0) << err;
+  EXPECT_LT(Read("long.html").size(), 64u * 1024);
+}
+
+// The name as Varlo's screen shows it: UTF-8 on disk, code page 437 on the
+// screen, UTF-8 again in the page.
+TEST_F(ConvertTest, PageShowsAUtf8NameAsItsLetters) {
+  dir.Put("café.vlo", "36 100 x\r\n");
+  ASSERT_EQ(Convert({"café.vlo", "cafe.html"}), 0) << err;
+  const std::string page = Read("cafe.html");
+  EXPECT_NE(page.find("<title>Varlo: café.vlo</title>"), std::string::npos);
+  EXPECT_NE(page.find("Song: café.vlo Press"), std::string::npos) << "the status line";
+  EXPECT_EQ(page.find("caf\u251c"), std::string::npos) << "no mojibake (├)";
 }
 
 TEST_F(ConvertTest, PageExtensions) {
