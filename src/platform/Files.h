@@ -77,6 +77,10 @@ class TextIn {
   // it starts with that mark, or when it has no CR and is valid UTF-8 with a
   // byte above 127: ReadText then gives each character as its CP437 byte.
   void Open(std::string_view name);
+  // The text ends `bytes` into the file at the latest, as at a byte 26: what
+  // lies beyond is never read. Before the first read, so that the line end
+  // is judged within it too.
+  void Reach(uint64_t bytes) { reach_ = bytes; }
   // Skips bytes 0..32 (across lines), then reads a token up to the next byte
   // of 32 or less; 0 at the end of the text; error 106 for a bad token.
   int16_t ReadInt();
@@ -107,6 +111,8 @@ class TextIn {
   int fd_ = -1;
   bool ended_ = false;
   int lineEnd_ = 13;
+  bool prepared_ = false;
+  uint64_t reach_ = UINT64_MAX;
   bool utf8_ = false;
   std::size_t unmapped_ = 0;
   std::string buf_;

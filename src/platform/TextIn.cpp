@@ -124,10 +124,11 @@ void TextIn::Open(std::string_view name) {
   base_ = 0;
   ended_ = false;
   lineEnd_ = 13;
+  prepared_ = false;
+  reach_ = UINT64_MAX;
   utf8_ = false;
   unmapped_ = 0;
   fd_ = files_.OpenToRead(name);
-  if (fd_ >= 0) Prepare();
 }
 
 // A file with no CR before its end of text is one a Linux editor wrote: its
@@ -136,11 +137,13 @@ void TextIn::Open(std::string_view name) {
 // did. A UTF-8 byte-order mark at the very start is no text, and says that
 // the text is UTF-8 whatever its line ends.
 void TextIn::Prepare() {
+  prepared_ = true;
   std::string piece(kChunk, '\0');
   bool cr = false;
   Utf8Check check;
-  for (off_t at = 0;;) {
-    ssize_t n = ::pread(fd_, piece.data(), kChunk, at);
+  for (off_t at = 0; static_cast<uint64_t>(at) < reach_;) {
+    const auto want = static_cast<std::size_t>(std::min<uint64_t>(kChunk, reach_ - at));
+    ssize_t n = ::pread(fd_, piece.data(), want, at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // a read error is met again, and reported, by the reads
     std::string_view got(piece.data(), static_cast<std::size_t>(n));
@@ -185,14 +188,19 @@ char TextIn::NextCharacter() {
 
 bool TextIn::Fill() {
   if (fd_ < 0) return false;
+  if (!prepared_) Prepare();
   if (int f = files_.Inject(Files::Op::Read, {}, 0)) {
     files_.SetPending(f);
     return false;
   }
   base_ += buf_.size();
-  buf_.resize(kChunk);
+  buf_.clear();
+  pos_ = 0;
+  if (base_ >= reach_) return false;
+  const auto want = static_cast<std::size_t>(std::min<uint64_t>(kChunk, reach_ - base_));
+  buf_.resize(want);
   ssize_t n;
-  do n = ::read(fd_, buf_.data(), kChunk);
+  do n = ::read(fd_, buf_.data(), want);
   while (n < 0 && errno == EINTR);
   if (n < 0) {
     files_.SetPending(IoErrorFromErrno(errno, false));

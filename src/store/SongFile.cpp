@@ -28,6 +28,7 @@ struct LoadedSong {
 
 // The read loop of both loads, on a copy of the store.
 std::optional<ReadFailure> ReadSlots(Files& files, TextIn& file, LoadedSong& out) {
+  file.Reach(kSongReachBytes);
   int16_t n = 1;
   for (;;) {
     SongSlot& slot = out.Song[n];
@@ -78,6 +79,7 @@ int FailureLine(Files& files, std::string_view name, const ReadFailure& failure)
     return static_cast<int>(TokenEndingAt(files, name, failure.at).line);
   TextIn whole(files);
   whole.Open(name);
+  whole.Reach(kSongReachBytes);
   const int total = CountLineEnds(whole);
   files.TakeIoError();
   return total + 1;

@@ -10,9 +10,15 @@
 
 namespace varlo {
 
-// Reads up to 499 lines of the open file into slots 1.., closes it, resets
-// the rest and leaves NotePos, SongLength and Pitch at the lines read + 1.
-// A read error stops the program; the store is then as it was.
+// How far into a file a song can reach: its 499 lines at 8 KiB each and
+// more. A load reads no byte past it, so a file of any size (a disk image,
+// gigabytes of blanks) is read in a moment; what lies beyond is no song.
+inline constexpr uint64_t kSongReachBytes = 4u << 20;
+
+// Reads up to 499 lines of the open file into slots 1.., no further than
+// kSongReachBytes, closes it, resets the rest and leaves NotePos, SongLength
+// and Pitch at the lines read + 1. A read error stops the program; the
+// store is then as it was.
 void LoadSlots(Varlo& v, TextIn& file);
 
 // Why a load did not take: the error number, and the line of the file

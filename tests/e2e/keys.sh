@@ -39,6 +39,7 @@ sequences=(
   '\033P1$r0m\033\\'                # a DCS reply
   '\033_q\033\\'                    # an APC string
   '\033[M Q!' '\033[M -!' '\033[M *!'   # X10 mouse clicks at columns 49, 13, 10
+  '\033[M \177Q' '\033[M \177-' '\033[M\177WW'   # column 95, button byte 127 (DEL)
   '\033(B' '\033)0' '\033#8'          # charset and test sequences
   '\033q' '\033Q' '\033\r'            # Alt-q, Alt-Q, Alt-Enter
 )

@@ -1,11 +1,16 @@
 // Song and settings files nobody would write by hand: huge, one endless
 // line, only end-of-text marks, NUL bytes, numbers of 40 digits. Each loads
 // by the rules of the format or stops with the invalid-number report.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Init.h"
 #include "platform/ProgramExit.h"
@@ -140,6 +145,57 @@ TEST_F(HostileFilesTest, OneLineOfOneMebibyte) {
   auto exit = Load("1 " + std::string(kMiB, '7') + " x\r\n");
   ASSERT_TRUE(exit);
   EXPECT_EQ(exit->status, 106);
+}
+
+// A load reads no byte past the reach of a song: a line beyond it is never
+// read, one that starts before it ends there, and a file of any size (here
+// sparse, all NUL bytes but the song's lines) is read only that far.
+TEST_F(HostileFilesTest, NothingPastTheReachOfASongIsRead) {
+  const std::string path = (folder / "hostile.vlo").string();
+  // `lines` written at their offsets into a file of `size` NUL bytes.
+  auto sparse = [&](uint64_t size, const std::vector<std::pair<uint64_t, std::string>>& lines) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    bool ok = fd >= 0 && ftruncate(fd, static_cast<off_t>(size)) == 0;
+    for (const auto& [at, line] : lines)
+      ok = ok && pwrite(fd, line.data(), line.size(), static_cast<off_t>(at)) ==
+                     static_cast<ssize_t>(line.size());
+    if (fd >= 0) close(fd);
+    return ok;
+  };
+  auto load = [&] {
+    init(v);
+    TextIn file(p.files);
+    file.Open("hostile.vlo");
+    LoadSlots(v, file);
+  };
+  const uint64_t reach = kSongReachBytes;
+  const struct {
+    const char* what;
+    uint64_t size;
+    std::vector<std::pair<uint64_t, std::string>> lines;
+    std::vector<Slot> slots;  // then the empty slot
+  } cases[] = {
+      {"a line past the reach", reach + 100, {{reach, "27 400 far\r\n"}}, {{0, 0, ""}}},
+      {"a line at its end", reach + 100, {{reach - 12, "27 400 near\r\n"}}, {{27, 400, " near"}}},
+      {"a line across it", reach + 100, {{reach - 9, "27 400 near\r\n"}}, {{27, 400, " ne"}}},
+      {"20 GB of NUL bytes, a line at the end",
+       20'000'000'000,
+       {{20'000'000'000 - 11, "27 400 end\r\n"}},
+       {{0, 0, ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!sparse(c.size, c.lines)) {
+      ADD_FAILURE() << "cannot make a sparse file of " << c.size << " bytes";
+      continue;
+    }
+    ASSERT_NO_THROW(load());
+    std::vector<Slot> want = c.slots;
+    want.push_back({0, 100, ""});
+    EXPECT_EQ(Slots(static_cast<int>(want.size())), want);
+    EXPECT_EQ(v.SongLength, static_cast<int16_t>(c.slots.size() + 1));
+  }
+  std::filesystem::remove(path);
 }
 
 TEST_F(HostileFilesTest, NumbersOfFortyDigits) {

@@ -368,21 +368,7 @@ void KeyDecoder::SequenceByte(uint8_t b, bool lineInput, std::string& keys) {
       }
       return;
     case State::kMouse:
-      // An X10 mouse report: three bytes of 32 or more after ESC [ M; a
-      // terminal in UTF-8 mouse mode sends each as one character.
-      if (b < 0x20 || b == 0x7F) return broken();
-      if (utf8Need_ > 0 && (b & 0xC0) == 0x80) {
-        if (--utf8Need_ > 0) return;
-      } else if (b >= 0xC2 && b <= 0xF4) {
-        utf8Need_ = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-        return;
-      } else {
-        utf8Need_ = 0;
-      }
-      if (++mouseTaken_ == 3) {
-        StartOver();
-        Emit(kUnknown, keys);
-      }
+      MouseByte(b, lineInput, keys);
       return;
     case State::kCsi:
     case State::kSs3:
@@ -392,8 +378,8 @@ void KeyDecoder::SequenceByte(uint8_t b, bool lineInput, std::string& keys) {
         seq_.push_back(static_cast<char>(b));
       } else if (state_ == State::kCsi && b == 'M' && seq_.size() == 2) {
         state_ = State::kMouse;
+        seq_.clear();
         mouseTaken_ = 0;
-        utf8Need_ = 0;
       } else if (b >= 0x40 && b <= 0x7E) {
         append();
         EndSequence(lineInput, keys);
@@ -425,6 +411,46 @@ void KeyDecoder::SequenceByte(uint8_t b, bool lineInput, std::string& keys) {
     case State::kGround:
       return;
   }
+}
+
+// A mouse report after ESC [ M is three items of data, whatever their bytes:
+// the X10 form sends each as one byte (0x7F and bytes above 0xC1 included, 0
+// past column 223), the UTF-8 form (1005) a coordinate past 95 as one
+// character. A lead byte starts a character; when what follows cannot go on
+// it, the bytes so far were X10 items each. Where both forms fit, the longer
+// is taken: a key typed in the same instant may go, but no byte of a report
+// is ever read as a key.
+void KeyDecoder::MouseByte(uint8_t b, bool lineInput, std::string& keys) {
+  if (seq_.empty()) {
+    if (b >= 0xC2 && b <= 0xF4) {
+      seq_.assign(1, static_cast<char>(b));
+      utf8Need_ = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+      return;
+    }
+    return MouseItem({}, lineInput, keys);
+  }
+  if (Continues(b)) {
+    seq_.push_back(static_cast<char>(b));
+    if (--utf8Need_ == 0) {
+      seq_.clear();
+      MouseItem({}, lineInput, keys);
+    }
+    return;
+  }
+  const std::string cut = std::move(seq_);
+  seq_.clear();
+  MouseItem(std::string_view(cut).substr(1), lineInput, keys);
+  Byte(b, lineInput, keys);
+}
+
+// One item of the report taken; the bytes of `after` come next, read as what
+// they are once the report is whole.
+void KeyDecoder::MouseItem(std::string_view after, bool lineInput, std::string& keys) {
+  if (++mouseTaken_ == 3) {
+    StartOver();
+    Emit(kUnknown, keys);
+  }
+  for (char c : after) Byte(static_cast<uint8_t>(c), lineInput, keys);
 }
 
 void KeyDecoder::EndSequence(bool lineInput, std::string& keys) {

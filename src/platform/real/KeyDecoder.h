@@ -64,6 +64,8 @@ class KeyDecoder {
   void Ground(uint8_t b, std::string& keys);
   void SequenceByte(uint8_t b, bool lineInput, std::string& keys);
   void EndSequence(bool lineInput, std::string& keys);
+  void MouseByte(uint8_t b, bool lineInput, std::string& keys);
+  void MouseItem(std::string_view after, bool lineInput, std::string& keys);
   void StartUtf8(uint8_t lead);
   bool Continues(uint8_t b) const;
   void Emit(const std::string& chars, std::string& keys);
@@ -76,9 +78,10 @@ class KeyDecoder {
 
   std::map<std::string, std::string, std::less<>> known_;
   State state_ = State::kGround;
-  std::string seq_;  // the bytes of the sequence or character so far
+  std::string seq_;  // the bytes of the sequence or character so far (in a
+                     // mouse report: of the item begun)
   std::size_t utf8Need_ = 0;
-  int mouseTaken_ = 0;     // bytes of a mouse report read
+  int mouseTaken_ = 0;     // items of a mouse report read
   bool overlong_ = false;  // too long to keep: a key no one knows
   bool alt_ = false;       // the character begun came after ESC: Alt and it
   bool pasting_ = false;

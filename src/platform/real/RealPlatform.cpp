@@ -17,6 +17,7 @@
 #include "platform/real/BoundedWrite.h"
 #include "platform/real/Clock.h"
 #include "platform/real/FatalSignals.h"
+#include "platform/real/KeyQueue.h"
 #include "platform/real/Signals.h"
 #include "platform/real/StderrCapture.h"
 #include "platform/real/Terminal.h"
@@ -98,7 +99,9 @@ struct RealPlatform::Impl {
   }
 
   void ReadKeys() {
+    const std::size_t had = keys.size();
     if (!terminal.ReadKeys(keys)) EndedBy(SIGHUP);  // the terminal is gone
+    KeepOldestKeys(keys, had);
   }
 
   // Sleeps until the terminal has input or a signal came. The sound output

@@ -1,6 +1,5 @@
 #include "platform/sound/WavWriter.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,6 +45,7 @@ bool WriteAll(int fd, const uint8_t* data, size_t size, off_t at) {
   while (size > 0) {
     const ssize_t n = ::pwrite(fd, data, size, at);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
     if (n <= 0) return false;
     data += n;
     size -= static_cast<size_t>(n);
@@ -61,18 +61,37 @@ int16_t ToS16(float x) {
 }  // namespace
 
 std::unique_ptr<WavWriter> WavWriter::Create(const std::string& path, std::string& reason) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  const auto header = Header(0);
-  if (fd < 0 || !WriteAll(fd, header.data(), header.size(), 0)) {
-    reason = "cannot write " + path + ": " + std::strerror(errno);
-    if (fd >= 0) ::close(fd);
+  const std::size_t slash = path.rfind('/');
+  std::string folder = ".";
+  std::string name = path;
+  if (slash != std::string::npos) {
+    folder = slash == 0 ? "/" : path.substr(0, slash);
+    name = path.substr(slash + 1);
+  }
+  auto writer = std::make_unique<WavWriter>(path, folder);
+  writer->out_.Create(name, NameMatch::kExact);
+  if (writer->files_.Pending()) {
+    reason = writer->PendingWords();
     return nullptr;
   }
-  return std::make_unique<WavWriter>(fd);
+  writer->fd_ = writer->out_.Descriptor();
+  const auto header = Header(0);
+  if (!WriteAll(writer->fd_, header.data(), header.size(), 0)) {
+    reason = "cannot write " + path + ": " + std::strerror(errno);
+    return nullptr;  // the temporary file goes with the writer
+  }
+  return writer;
 }
 
-WavWriter::~WavWriter() {
-  if (fd_ >= 0) ::close(fd_);
+std::string WavWriter::PendingWords() const {
+  const std::string& why = files_.PendingWhy();
+  if (why.empty()) {
+    if (files_.Pending() == kPathNotFound) return "cannot write " + path_ + ": not a file name";
+    return "cannot write " + path_ + " (error " + std::to_string(files_.Pending()) + ")";
+  }
+  // The words name the entry in its folder; the folder as given goes before.
+  const std::size_t slash = path_.rfind('/');
+  return (slash == std::string::npos ? std::string() : path_.substr(0, slash + 1)) + why;
 }
 
 void WavWriter::SetTone(int hz, int64_t sample) {
@@ -92,8 +111,13 @@ void WavWriter::Finish(int64_t sample) {
   RenderTo(sample);
   synth_.SetTone(0);
   RenderTo(rendered_ + Synth::kRampSamples);
-  ::close(fd_);
   fd_ = -1;
+  if (failed_) {
+    problem_ = "cannot write " + path_ + ": " + std::strerror(failedErrno_);
+    files_.SetPending(kDiskWriteError);  // abandoned: the old file stays
+  }
+  out_.Close();
+  if (problem_.empty() && files_.Pending()) problem_ = PendingWords();
 }
 
 // Renders and writes the samples up to `end`, then fixes the sizes in the
@@ -107,14 +131,18 @@ void WavWriter::RenderTo(int64_t end) {
     if (failed_ || dataBytes_ + 2 * n > kMaxDataBytes) continue;
     for (size_t i = 0; i < n; ++i) PutU16(&bytes_[2 * i], static_cast<uint16_t>(ToS16(floats_[i])));
     if (!WriteAll(fd_, bytes_.data(), 2 * n, static_cast<off_t>(kHeaderBytes + dataBytes_))) {
-      failed_ = true;  // the file keeps what was written; the program goes on silently
+      failed_ = true;  // the program goes on; the end of the run says so
+      failedErrno_ = errno;
       continue;
     }
     dataBytes_ += static_cast<uint32_t>(2 * n);
     wrote = true;
   }
   const auto header = Header(dataBytes_);
-  if (wrote && !WriteAll(fd_, header.data(), header.size(), 0)) failed_ = true;
+  if (wrote && !WriteAll(fd_, header.data(), header.size(), 0)) {
+    failed_ = true;
+    failedErrno_ = errno;
+  }
 }
 
 }  // namespace varlo

@@ -36,20 +36,21 @@ struct Case {
   std::string keys;
 };
 
-void Check(const Case (&cases)[], std::size_t n, bool lineInput = false) {
-  for (std::size_t i = 0; i < n; ++i) {
-    const Case& c = cases[i];
-    EXPECT_EQ(Printable(Decode(c.bytes, lineInput)), Printable(c.keys)) << c.what;
-    // The same bytes split anywhere give the same keys.
-    for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
-      KeyDecoder d;
-      std::string keys;
-      d.Feed(c.bytes.substr(0, cut), lineInput, keys);
-      d.Feed(c.bytes.substr(cut), lineInput, keys);
-      d.Flush(keys);
-      EXPECT_EQ(Printable(keys), Printable(c.keys)) << c.what << ", cut at " << cut;
-    }
+void CheckCase(const Case& c, bool lineInput) {
+  EXPECT_EQ(Printable(Decode(c.bytes, lineInput)), Printable(c.keys)) << c.what;
+  // The same bytes split anywhere give the same keys.
+  for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
+    KeyDecoder d;
+    std::string keys;
+    d.Feed(c.bytes.substr(0, cut), lineInput, keys);
+    d.Feed(c.bytes.substr(cut), lineInput, keys);
+    d.Flush(keys);
+    EXPECT_EQ(Printable(keys), Printable(c.keys)) << c.what << ", cut at " << cut;
   }
+}
+
+void Check(const Case (&cases)[], std::size_t n, bool lineInput = false) {
+  for (std::size_t i = 0; i < n; ++i) CheckCase(cases[i], lineInput);
 }
 
 #define CHECK_CASES(cases, ...) Check(cases, std::size(cases), ##__VA_ARGS__)
@@ -288,26 +289,76 @@ TEST(KeyDecoder, EscapeAndTheByteAfterItAreOneKey) {
 }
 
 // Mouse reports in every form are read whole and do nothing: the X10 form's
-// three bytes would be keys (column 49 is "Q", column 13 "-").
+// three bytes would be keys (column 49 is "Q", column 13 "-", column 95 DEL,
+// which is Backspace).
 TEST(KeyDecoder, MouseReportsRunNothing) {
   const std::string start = "\x1b[200~", end = "\x1b[201~";
   const Case cases[] = {
       {"X10 click at column 49", "\x1b[M Q!", kUnknown},
       {"X10 click at column 13", "\x1b[M -!q", kUnknown + "q"},
+      {"X10 at column 95", "\x1b[M \x7fy", kUnknown},
+      {"X10 at row 95", "\x1b[M !\x7fq", kUnknown + "q"},
+      {"X10 button byte 127", "\x1b[M\x7fWW", kUnknown},
       {"X10 beyond column 95", "\x1b[M \xa0\xff", kUnknown},
+      {"X10 at column 162, a UTF-8 lead byte", "\x1b[M \xc2!q", kUnknown + "q"},
+      {"X10 at row 162", "\x1b[M !\xc2q", kUnknown + "q"},
+      {"X10 past column 223 (byte 0)", "\x1b[M \0Q"s, kUnknown},
+      {"X10 with control bytes", "\x1b[M \r\x1bq", kUnknown + "q"},
       {"UTF-8 mouse mode beyond column 95", "\x1b[M \xc2\xa0\xe0\xa0\x80q", kUnknown + "q"},
+      {"UTF-8 mouse mode at row 95", "\x1b[M \xc2\xa0\x7fq", kUnknown + "q"},
+      {"UTF-8 mouse mode, a cut character", "\x1b[M \xe0\xa0q", kUnknown + "q"},
       {"urxvt form", "\x1b[32;81;33M", kUnknown},
       {"SGR form", "\x1b[<0;49;1M", kUnknown},
       {"ESC [ M alone", "\x1b[M", kUnknown},
-      {"ESC [ M cut by a control", "\x1b[M \rq", kUnknown + "\rq"},
       {"two reports", "\x1b[M Q!\x1b[M#Q!", kUnknown + kUnknown},
   };
   CHECK_CASES(cases);
   CHECK_CASES(cases, true);
-  const Case inAPaste[] = {
+  const Case atAPrompt[] = {
+      {"a name typed around a report", "ab\x1b[M \x7fZ\r", "ab" + kUnknown + "\r"},
       {"a report inside a paste", start + "1\x1b[M Q!2" + end, "12"},
+      {"a report with DEL inside a paste", start + "1\x1b[M \x7fZ2" + end, "12"},
   };
-  CHECK_CASES(inAPaste, true);
+  CHECK_CASES(atAPrompt, true);
+}
+
+// Every byte value in each place of an X10 report, and every character of
+// two bytes in each place of a UTF-8 (1005) report, is part of the report:
+// the key after it is the one the user typed.
+TEST(KeyDecoder, EveryByteInEveryPlaceOfAMouseReport) {
+  std::vector<Case> cases;
+  for (int place = 0; place < 3; ++place) {
+    for (int value = 0; value < 256; ++value) {
+      std::string report = "!!!";
+      report[place] = static_cast<char>(value);
+      cases.push_back({"X10", "\x1b[M" + report + "q", kUnknown + "q"});
+    }
+    for (int cp = 0x80; cp < 0x800; ++cp) {
+      std::string report[3] = {"!", "!", "!"};
+      report[place] = {static_cast<char>(0xC0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3F))};
+      cases.push_back(
+          {"UTF-8", "\x1b[M" + report[0] + report[1] + report[2] + "q", kUnknown + "q"});
+    }
+  }
+  for (bool lineInput : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(Printable(c.bytes));
+      CheckCase(c, lineInput);
+    }
+  }
+}
+
+// An X10 report whose bytes also read as a UTF-8 character (column 162 and
+// row 96) waits for a third item; a quiet terminal ends it, so the key typed
+// after it is the user's.
+TEST(KeyDecoder, AMouseReportCutShortEndsWhenTheTerminalGoesQuiet) {
+  KeyDecoder d;
+  std::string keys;
+  d.Feed("\x1b[M \xc2\x80", false, keys);
+  EXPECT_EQ(d.Waiting(), KeyDecoder::Pending::kSequence);
+  d.Flush(keys);
+  d.Feed("Q", false, keys);
+  EXPECT_EQ(Printable(keys), Printable(kUnknown + "Q"));
 }
 
 // A C1 control is an introducer however it comes: as its 8-bit byte, as

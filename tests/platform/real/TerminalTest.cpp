@@ -565,6 +565,46 @@ TEST(RealPlatform, EscapeSplitByASlowLine) {
   EXPECT_EQ(child.ExitStatus(), 0);
 }
 
+// Keys typed faster than a song takes them (one after each note) queue as
+// in a terminal's own buffer: the oldest are kept, and past 4096 the newest
+// are dropped rather than held without end. Each round the parent types 1000
+// keys, which the child reads once they have all arrived, and takes one.
+TEST(RealPlatform, KeysTypedDuringLongNotesQueueBoundedOldestFirst) {
+  constexpr int kRounds = 10;
+  constexpr int kChunk = 1000;
+  PtyChild child(80, 25, [] {
+    RealPlatform p;
+    std::string got;
+    for (int round = 0; round < kRounds; ++round) {
+      Sync();
+      int waiting = 0;
+      for (int tries = 0; tries < 5000 && waiting < kChunk; ++tries) {
+        if (ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0) break;
+        if (waiting < kChunk) usleep(1000);
+      }
+      got.push_back(static_cast<char>(p.ReadKeyChar()));  // a note's look for a key
+    }
+    while (p.KeyWaiting()) got.push_back(static_cast<char>(p.ReadKeyChar()));
+    PtyChild::Report(got);
+    p.Shutdown();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  for (int round = 0; round < kRounds; ++round) {
+    child.NextStep();
+    child.Type(std::string(kChunk, static_cast<char>('a' + round)));
+  }
+  // Four rounds fill the queue to 3996 (one key taken each round), the fifth
+  // to its bound with 100 of its keys; each later round keeps only the one
+  // key the look before it made room for.
+  const std::string want = std::string(1000, 'a') + std::string(1000, 'b') +
+                           std::string(1000, 'c') + std::string(1000, 'd') + std::string(100, 'e') +
+                           "fghij";
+  EXPECT_EQ(child.Reported(), want);
+  child.Rest();
+  EXPECT_EQ(child.ExitStatus(), 0);
+}
+
 // A paste whose end marker is late because the program was busy (a held
 // message, a long note) is still a paste; one whose end marker never comes
 // ends after a second of waiting for keys with nothing coming.

@@ -276,8 +276,8 @@ TEST(PcspkrOutputTest, AListTakesTheFirstOutputThatOpens) {
               "pcspkr[:DEVICE] or none; pcspkr: cannot open " +
                   missing +
                   ": No such file or directory; is the speaker's driver loaded? (sudo "
-                  "modprobe pcspkr); wav: cannot write " +
-                  missing + "/x.wav: No such file or directory");
+                  "modprobe pcspkr); wav: " +
+                  missing + "/x.wav cannot be written: No such file or directory");
     ASSERT_NE(out, nullptr);
   }
 }

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/sound/ChangeQueue.h"
 #include "platform/sound/Synth.h"
 #include "platform/sound/outputs/SoundOutput.h"
+#include "support/Child.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 namespace varlo {
@@ -74,6 +80,7 @@ TEST(WavOutputTest, TonesLandOnTheSamplesOfTheirClockTimes) {
   out->Close(kStart + 200 * kMs);
   out->Close(kStart + 300 * kMs);  // a second close changes nothing
 
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.wav"});
   const std::string wav = dir.Get("out.wav");
   ExpectHeader(wav);
   // Up to the close, then the 1 ms stop ramp.
@@ -83,18 +90,112 @@ TEST(WavOutputTest, TonesLandOnTheSamplesOfTheirClockTimes) {
             Expected({{480, 440}, {5280, 0}, {5761, 262}, {7200, 294}, {9600, 0}}, n));
 }
 
-TEST(WavOutputTest, TheFileIsValidAtEveryChangeEvenWithoutAClose) {
+// A recording goes to a temporary file beside its path, valid at every
+// change, and replaces the old file only when it ends: one cut short (here
+// dropped without a close, as a kill leaves it) never replaces it.
+TEST(WavOutputTest, ACutRecordingNeverReplacesTheOldFile) {
   test::TempFolder dir;
+  dir.Put("out.wav", "the take before");
   std::string warning;
   auto out = OpenSoundOutput("wav:" + (dir / "out.wav").string(), kStart, warning);
-  ExpectHeader(dir.Get("out.wav"));
+  ASSERT_EQ(warning, "");
   out->SetTone(440, kStart + 10 * kMs);
   out->SetTone(0, kStart + 500 * kMs);
-  const std::string cut = dir.Get("out.wav");
+  const std::vector<std::string> names = dir.Names();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_TRUE(names[0].starts_with(".varlo-")) << names[0];
+  const std::string cut = dir.Get(names[0]);
   ExpectHeader(cut);
   EXPECT_EQ(cut.size(), 44 + 2 * 24000u);
-  out.reset();  // as if killed: what was written stays valid
-  EXPECT_EQ(dir.Get("out.wav"), cut);
+  EXPECT_EQ(dir.Get("out.wav"), "the take before");
+  out.reset();
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.wav"});
+  EXPECT_EQ(dir.Get("out.wav"), "the take before");
+
+  out = OpenSoundOutput("wav:" + (dir / "out.wav").string(), kStart, warning);
+  out->Close(kStart + 10 * kMs);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.wav"});
+  ExpectHeader(dir.Get("out.wav"));
+}
+
+// A write that fails (a size limit here) drops the recording: the old file
+// stays, and the end of the run says why.
+TEST(WavOutputTest, AFailedWriteKeepsTheOldFileAndSaysSo) {
+  test::TempFolder dir;
+  dir.Put("out.wav", "the take before");
+  std::string warning;
+  auto out = OpenSoundOutput("wav:" + (dir / "out.wav").string(), kStart, warning);
+  {
+    test::FileSizeLimit limit(4096);
+    out->SetTone(440, kStart);
+    out->SetTone(0, kStart + 500 * kMs);
+    out->Close(kStart + 600 * kMs);
+  }
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.wav"});
+  EXPECT_EQ(dir.Get("out.wav"), "the take before");
+  EXPECT_EQ(out->Report(), "varlo: the recording was not kept: cannot write " +
+                               (dir / "out.wav").string() + ": File too large");
+}
+
+// The path is written by the rules of a save: a link another user planted in
+// a shared folder, a link to nothing, a read-only file and a folder are
+// refused and left as they are; the user's own link is written through.
+TEST(WavOutputTest, ThePathIsWrittenAsASaveWritesIt) {
+  test::TempFolder elsewhere;
+  test::TempFolder dir;
+  const std::string target = (elsewhere / "precious").string();
+  const std::string path = (dir / "out.wav").string();
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string warning;  // empty: recorded through the link
+    bool needsRoot = false;
+  };
+  const Case cases[] = {
+      {"a link another user planted in a shared folder",
+       [&] {
+         ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+         ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+         ASSERT_EQ(lchown(path.c_str(), test::kNobody, test::kNogroup), 0);
+       },
+       path + " is a link another user made in a shared folder: not followed", true},
+      {"a link to nothing",
+       [&] { ASSERT_EQ(symlink((elsewhere / "none").c_str(), path.c_str()), 0); },
+       path + " is a link to a file that does not exist"},
+      {"a read-only file",
+       [&] {
+         dir.Put("out.wav", "read-only");
+         ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+       },
+       path + " is read-only"},
+      {"a folder", [&] { ASSERT_EQ(mkdir(path.c_str(), 0755), 0); },
+       path + " is a folder, not a file"},
+      {"the user's own link", [&] { ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsRoot && geteuid() != 0) continue;  // only root can give a link away
+    std::filesystem::remove_all(path);
+    chmod(dir.path().c_str(), 0755);
+    elsewhere.Put("precious", "the user's file");
+    c.make();
+    const std::vector<std::string> before = dir.Names();
+    std::string warning;
+    auto out = OpenSoundOutput("wav:" + path, kStart, warning);
+    out->SetTone(440, kStart);
+    out->Close(kStart + 10 * kMs);
+    if (c.warning.empty()) {
+      EXPECT_EQ(warning, "");
+      EXPECT_TRUE(std::filesystem::is_symlink(path));
+      ExpectHeader(elsewhere.Get("precious"));
+    } else {
+      EXPECT_EQ(warning, "varlo: no sound: wav: " + c.warning);
+      EXPECT_EQ(elsewhere.Get("precious"), "the user's file");
+      EXPECT_FALSE(elsewhere.Has("none"));
+    }
+    EXPECT_EQ(dir.Names(), before);
+    EXPECT_EQ(elsewhere.Names(), std::vector<std::string>{"precious"});
+  }
 }
 
 TEST(WavOutputTest, ATimeBeforeTheLastChangeTakesEffectAtOnce) {
@@ -121,9 +222,11 @@ TEST(WavOutputTest, WhatCannotBeOpenedIsSilentWithAWarning) {
   const std::string missing = (dir / "no" / "out.wav").string();
   for (const Case& c : std::vector<Case>{
            {"wav:" + missing,
-            "varlo: no sound: wav: cannot write " + missing + ": No such file or directory"},
+            "varlo: no sound: wav: " + missing + " cannot be written: No such file or directory"},
            {"wav:" + dir.path(),
-            "varlo: no sound: wav: cannot write " + dir.path() + ": Is a directory"},
+            "varlo: no sound: wav: " + dir.path() + " is a folder, not a file"},
+           {"wav:" + dir.path() + "/",
+            "varlo: no sound: wav: cannot write " + dir.path() + "/: not a file name"},
            {"wav:",
             "varlo: no sound: VARLO_AUDIO \"wav:\" is not pulse, sdl, wav:PATH, pcspkr[:DEVICE] or "
             "none" +
@@ -136,8 +239,8 @@ TEST(WavOutputTest, WhatCannotBeOpenedIsSilentWithAWarning) {
            {"pcspkr:" + missing + ",wav:" + dir.path(),
             "varlo: no sound: pcspkr: cannot open " + missing +
                 ": No such file or directory; is the speaker's driver loaded? (sudo modprobe "
-                "pcspkr); wav: cannot write " +
-                dir.path() + ": Is a directory"},
+                "pcspkr); wav: " +
+                dir.path() + " is a folder, not a file"},
            {"none", ""}}) {
     std::string warning;
     auto out = OpenSoundOutput(c.spec, kStart, warning);

@@ -15,6 +15,10 @@ class WavOutput : public SoundOutput {
     writer_->SetTone(hz, SampleAt(timeNs - startNs_));
   }
   void Close(int64_t timeNs) override { writer_->Finish(SampleAt(timeNs - startNs_)); }
+  std::string Report() const override {
+    if (writer_->Problem().empty()) return {};
+    return "varlo: the recording was not kept: " + writer_->Problem();
+  }
 
  private:
   std::unique_ptr<WavWriter> writer_;

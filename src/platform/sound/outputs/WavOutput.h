@@ -5,8 +5,9 @@
 
 namespace varlo {
 
-// Creates (or replaces) the file at the path given as the argument; the
-// output starts at `nowNs`.
+// Records into the file at the path given as the argument, put in place (a
+// new file, or over the old one) when the output closes; the output starts
+// at `nowNs`.
 OutputOpener OpenWavOutput;
 
 }  // namespace varlo
