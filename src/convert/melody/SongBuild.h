@@ -16,4 +16,8 @@ namespace varlo::convert {
 // ConvertError (without the file's name) and builds nothing.
 std::vector<std::string> BuildSong(Varlo& v, const Melody& melody, double unitUs);
 
+// Throws ConvertError (without the file's name) when the melody plays longer
+// than the converter's bound, so that nothing is built of it.
+void CheckPlayingTime(const Melody& melody);
+
 }  // namespace varlo::convert

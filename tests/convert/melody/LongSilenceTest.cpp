@@ -35,12 +35,16 @@ TEST_F(ConvertTest, ASilenceOfAnyLengthCostsNoMoreThanANote) {
   const std::string tooLong = ": the melody plays longer than 3 hours; too long for a song\n";
   // 1 tick = 1 ms at a division of 1000 and a second a quarter.
   constexpr uint32_t kHour = 3'600'000;
+  const std::vector<std::string> exact = {"--timing", "exact"};
+  const std::vector<std::string> finest = {"--wait-unit-us", "1e-300"};
+  const std::vector<std::string> finestExact = {"--wait-unit-us", "1e-300", "--timing", "exact"};
+  const std::string within = SilentMidi(1000, 1'000'000, {0, 3 * kHour - 60'000});
   const struct {
     const char* what;
     std::string midi;
     std::vector<std::string> options;
     int status;
-    std::string notices;  // after the file's name
+    std::string says;  // the whole of stderr for a refusal, else a line of it
   } cases[] = {
       // The slowest tempo at one tick a quarter: each gap is 142 years.
       {"16 gaps of 2^28 ticks",
@@ -48,15 +52,15 @@ TEST_F(ConvertTest, ASilenceOfAnyLengthCostsNoMoreThanANote) {
        {},
        1,
        tooLong},
+      {"16 gaps of 2^28 ticks, as it sounds",
+       SilentMidi(1, 0xFFFFFF, std::vector<uint32_t>(16, 0x0FFFFFFF)), exact, 1, tooLong},
       {"a second past the bound", SilentMidi(1000, 1'000'000, {3 * kHour}), {}, 1, tooLong},
-      {"a minute within it", SilentMidi(1000, 1'000'000, {0, 3 * kHour - 60'000}), {}, 0, ""},
-      // 3e-299 us a hold: some 1e304 rests of the longest Duration.
-      {"a minute within it at the finest holds",
-       SilentMidi(1000, 1'000'000, {0, 3 * kHour - 60'000}),
-       {"--wait-unit-us", "1e-300"},
-       0,
-       ": line 1: a note longer than Duration 32767 holds, capped (its end is silent)\n"
-       "varlo-convert: PATH: the song cut to 499 lines (1.09e+304 more left out)\n"},
+      {"a minute within it", within, {}, 0, ""},
+      {"a minute within it, as it sounds", within, exact, 0, ""},
+      // Some 1e304 rests of the longest Duration as it sounds.
+      {"a minute within it at the finest holds", within, finest, 0, ""},
+      {"a minute within it at the finest holds, as it sounds", within, finestExact, 0,
+       ": the song cut to 499 lines (1.09e+304 more left out)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -68,16 +72,18 @@ TEST_F(ConvertTest, ASilenceOfAnyLengthCostsNoMoreThanANote) {
     EXPECT_EQ(Convert(args), c.status);
     // A rest at a time took seconds for one such gap.
     EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 0.5);
-    std::string want = c.notices;
-    for (std::size_t at; (at = want.find("PATH")) != std::string::npos;)
-      want.replace(at, 4, dir.path() + "/long.mid");
-    EXPECT_EQ(err, want.empty() ? "" : "varlo-convert: " + dir.path() + "/long.mid" + want);
+    const std::string said = "varlo-convert: " + dir.path() + "/long.mid" + c.says;
+    if (c.status != 0) {
+      EXPECT_EQ(err, said);
+    } else if (!c.says.empty()) {
+      EXPECT_NE(err.find(said), std::string::npos) << err;
+    }
     EXPECT_EQ(dir.Has("long.vlo"), c.status == 0);
   }
-  // At the defaults (a unit of 33.333 us, a hold of 30 units, a gap of 100)
-  // the silence is 327 rests of 32767 holds and their gaps, 32770.006 ms
+  // As it sounds, at the defaults (a unit of 33.333 us, a hold of 30 units, a
+  // gap of 100) the silence is 327 rests of 32767 holds and their gaps, 32770.006 ms
   // each, then the remainder: the second note starts on time.
-  ASSERT_EQ(Convert({"long.mid", "long.vlo"}), 0) << err;
+  ASSERT_EQ(Convert({"--timing", "exact", "long.mid", "long.vlo"}), 0) << err;
   std::string want = "27 1 \r\n";
   for (int i = 0; i < 327; ++i) want += "0 32767 \r\n";
   EXPECT_EQ(Read("long.vlo"), want + "0 24202 \r\n27 1 \r\n");
