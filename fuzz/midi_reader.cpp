@@ -14,6 +14,7 @@
 
 #include "FuzzSupport.h"
 #include "convert/Options.h"
+#include "convert/melody/GridSong.h"
 #include "convert/melody/Melody.h"
 #include "convert/melody/SongBuild.h"
 #include "convert/midi/GridRead.h"
@@ -130,6 +131,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         continue;
       }
       CheckSong(v);
+      // On the file's beat too, within the same bound of time.
+      FakePlatform gp;
+      Varlo grid{gp};
+      grid.Tempo = s.tempo;
+      grid.InterNote = s.gap;
+      if (auto notices = convert::BuildGridSong(grid, melody, s.unitUs))
+        for (const std::string& line : *notices)
+          Require(line.find('\n') == std::string::npos, "a notice of more than one line");
+      Require(grid.SongLength >= 0 && grid.SongLength <= convert::kMaxLines,
+              "a grid song too long");
     }
   }
   return 0;
