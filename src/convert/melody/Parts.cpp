@@ -287,7 +287,7 @@ PartChoice FindParts(const MidiFile& file, int track, int channel) {
   const Part* best = among.front();
   for (const Part* p : among)
     if (p->meanKey > best->meanKey) best = p;
-  if (best->chordShare > kChordal)
+  if (best == hummed && best->chordShare > kChordal)
     return pick(best,
                 why + "the top line of its chords, above every other part and with the most notes");
   return pick(best, why + "the highest of the parts that play through the piece");
