@@ -71,15 +71,26 @@ TEST_F(ConvertTest, PageFetchesNothingAndStaysSmall) {
 }
 
 // 499 lines, the most a load reads, so 500 slots; with the song file and
-// the MIDI file the page carries.
+// the MIDI file the page carries. The widest: every pitch of the table,
+// durations of six characters and 12-character syllables, each its own.
 TEST_F(ConvertTest, PageOfTheLongestSongIsUnder64KB) {
-  std::string song;
-  for (int i = 1; i <= 499; ++i)
-    song +=
-        std::to_string(1 + i % 46) + (i == 499 ? " 600 s" : " 5 s") + std::to_string(i) + "\r\n";
-  dir.Put("long.vlo", song);
-  ASSERT_EQ(Convert({"long.vlo", "long.html"}), 0) << err;
-  EXPECT_LT(Read("long.html").size(), 64u * 1024);
+  auto shortSyllables = [](int i) {
+    return std::to_string(1 + i % 46) + (i == 499 ? " 600 s" : " 5 s") + std::to_string(i);
+  };
+  auto widest = [](int i) {
+    std::string line = std::to_string(1 + i % 60) + ' ' + std::to_string(-32768 + i) + ' ';
+    for (int k = 0; k < 11; ++k) line += static_cast<char>('a' + (i * 7 + k * i + k * k) % 26);
+    return line;
+  };
+  using Line = std::string (*)(int);
+  for (const Line line : {Line(shortSyllables), Line(widest)}) {
+    std::string song;
+    for (int i = 1; i <= 499; ++i) song += line(i) + "\r\n";
+    SCOPED_TRACE(line(1));
+    dir.Put("long.vlo", song);
+    ASSERT_EQ(Convert({"long.vlo", "long.html"}), 0) << err;
+    EXPECT_LT(Read("long.html").size(), 65536u);
+  }
 }
 
 // The name as Varlo's screen shows it: UTF-8 on disk, code page 437 on the
