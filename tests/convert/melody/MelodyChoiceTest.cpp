@@ -60,11 +60,11 @@ TEST_F(ConvertTest, ListShowsEveryPartAndWritesNothing) {
   EXPECT_EQ(err, "");
   EXPECT_EQ(dir.Names(), before);
   EXPECT_EQ(Convert({"--list", "Birthday.vlo"}), 64);
-  EXPECT_EQ(err, "varlo-convert: --list takes one MIDI file (see varlo-convert --help)\n");
+  EXPECT_EQ(err, "varlo-convert: --list takes one MIDI or RTTTL file (see varlo-convert --help)\n");
   EXPECT_EQ(Convert({"--list", "--track", "3", "two.mid"}), 64);
   EXPECT_EQ(err,
             "varlo-convert: --track does not apply to --list on a MIDI file: it applies to a "
-            "MIDI file converted to a song\n");
+            "MIDI file or an RTTTL file converted to a song\n");
 }
 
 }  // namespace
