@@ -133,9 +133,8 @@ class PulseOutput : public SoundOutput {
     }
     if (lostNs_ >= 0) {
       if (!report.empty()) report += "\n";
-      report += "varlo: the sound server went away " + Seconds(lostNs_) + " into the session";
-      report += lost_ ? "; it did not come back"
-                      : " and came back " + Seconds(backNs_) + " in (the song went on silently)";
+      report += "varlo: the sound server went away at " + Seconds(lostNs_) +
+                (lost_ ? " and did not come back" : " and came back at " + Seconds(backNs_));
     }
     return report;
   }
@@ -331,9 +330,10 @@ class PulseOutput : public SoundOutput {
   // change. A corked stream is started again by the loop's thread, woken by
   // the change.
   void Send(int hz, int64_t timeNs, bool live) {
-    if (corked_.load() && hz <= 0 && feed_.Drained()) return;  // silence needs no stream
-    feed_.Send(hz, timeNs, live);
     if (lost_.load()) {
+      // Nothing plays the song meanwhile: its notes would all sound once the
+      // server is back. A key's tone and the silences wait for it, at once.
+      if (live || hz <= 0) feed_.Send(hz, timeNs, true);
       const int64_t nowNs = MonotonicNowNs();
       if (hz > 0 && nowNs >= nextTryNs_) {
         nextTryNs_ = nowNs + kRetryEveryNs;
@@ -341,6 +341,8 @@ class PulseOutput : public SoundOutput {
       }
       return;
     }
+    if (corked_.load() && hz <= 0 && feed_.Drained()) return;  // silence needs no stream
+    feed_.Send(hz, timeNs, live);
     // Paired with the cork's look at the queue: one of the two sees the other.
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (corked_.load()) Poke();
