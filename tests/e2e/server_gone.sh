@@ -15,7 +15,7 @@ printf '0 100\r\n' >"$RUN/oratel.vlo"
 
 start_pulse
 start_shell 80 25 VARLO_AUDIO=pulse PULSE_SERVER="$PULSE_SERVER" VARLO_AUDIO_FRAMES=1024 \
-  VARLO_WAIT_UNIT_US=10
+  VARLO_WAIT_UNIT_US=10 VARLO_AUDIO_TRACE="$BOX/trace"
 launch
 to_stave
 keys '?' long
@@ -54,4 +54,14 @@ keys Q
 poll alternate_screen 0 || fail "still on the alternate screen"
 capture | grep -Eqx 'varlo: the sound server went away at [0-9]+\.[0-9] s and came back at [0-9]+\.[0-9] s' ||
   { capture >&2; fail "no word of the server going away and coming back"; }
-echo "ok song ${took}ms; $(grep -E '^ *[0-9.]+ +[0-9.]+ +26[0-9]' "$BOX/space" | head -1)"
+# The trace says the loss, then the return.
+[ "$(awk '$1 == "lost" || $1 == "back" { printf "%s ", $1 }' "$BOX/trace")" = "lost back " ] ||
+  fail "the trace does not say the server went away and came back"
+# From the first tone tried after the loss to the stream running again.
+retry_ms=$(awk '$1 == "lost" { lost = $2 } $1 == "back" { back = $2 }
+  $1 == "made" && $4 > 0 { made[++n] = $2 }
+  END { for (i = 1; i <= n; i++) if (made[i] > lost) { printf "%d", (back - made[i]) / 1e6; exit } }' \
+  "$BOX/trace")
+heard_ms=$(awk 'NF == 3 && $1 ~ /^[0-9.]+$/ && $3 > 259 && $3 < 265 { printf "%d", $1 - 300; exit }' \
+  "$BOX/space")
+echo "ok song ${took}ms, back ${retry_ms}ms after the tone, heard ${heard_ms}ms after Space"

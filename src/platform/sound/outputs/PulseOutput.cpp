@@ -184,6 +184,7 @@ class PulseOutput : public SoundOutput {
       out->EndTry();
       out->connected_ = true;
       out->backNs_ = MonotonicNowNs();
+      out->feed_.ServerMoved(out->backNs_, true);
       out->lost_.store(false);
     } else if (!PA_STREAM_IS_GOOD(state)) {
       out->EndTry();
@@ -195,6 +196,7 @@ class PulseOutput : public SoundOutput {
   void Lose() {
     connected_ = false;
     lostNs_ = MonotonicNowNs();
+    feed_.ServerMoved(lostNs_, false);
     if (corkArmed_) pa_context_rttime_restart(context_, corkTimer_, PA_USEC_INVALID);
     corkArmed_ = false;
     corked_.store(false);
