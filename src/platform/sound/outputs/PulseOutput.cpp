@@ -204,8 +204,8 @@ class PulseOutput : public SoundOutput {
   }
 
   // Loop thread, at a tone while the server is gone: a new context and
-  // stream, each step answered by a callback. A server that does not answer
-  // within the probe's bound is given up until the next try.
+  // stream, each step answered by a callback. A server that has not given a
+  // ready stream within the probe's bound is given up until the next try.
   void TryAgain() {
     if (trying_) return;
     DropConnection();
@@ -219,7 +219,7 @@ class PulseOutput : public SoundOutput {
   }
   static void TryTimedOut(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
-    if (out->trying_ && pa_context_get_state(out->context_) != PA_CONTEXT_READY) {
+    if (out->trying_) {  // neither the context nor the stream is ready yet
       out->EndTry();
       out->DropConnection();
     }
