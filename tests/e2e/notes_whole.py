@@ -3,7 +3,8 @@ end_ms hz, one a line, a gap between any two) heard whole and in order, through 
 sound server that may have stalled, and placed on its own sample; with "gaps",
 every silence between two notes (a rest included) heard at its length too, to
 MS (or the MS after "gaps="), from the end of one note as heard to the start
-of the next.
+of the next. With "stall=MS", the note a stall fell in and every note after
+it is allowed MS more: see below.
 
 A stopped server plays nothing, and a null sink fills the time it lost with
 silence (a sound card would too); after it the server may run dry a few times
@@ -14,6 +15,13 @@ drop a little of what it was given; a sliver of another pitch at such an edge is
 device must have been given every change on its own
 sample: the device samples of the changes it took (VARLO_AUDIO_TRACE), from
 the song's first tone on, keep the song's distances to one sample.
+
+A stopped server also drops a few milliseconds of what it was given once it
+runs again: the trace holds every sample of such a note rendered and handed
+on, the recording up to 3.8 ms short (some 2 ms of it a pitchless sliver at
+a hole's edge, the rest gone), in the note the stall fell in or in a later
+one as the server runs dry after it. "stall=MS" allows that, and only from
+the stall on (a hole of 100 ms or more inside a note).
 """
 import sys
 
@@ -31,12 +39,12 @@ def rows(path):
     return out
 
 
-def heard(tones, want, within_ms=1.0):
+def heard(tones, want, within_ms=1.0, stall_ms=0.0):
     """Each note of `want` as heard: (hz, sounding ms, pieces, whole, start, end).
     A piece of the pitch sounding goes on its note, unless the silence before
     it is the gap before a next note of the same pitch: two notes of one pitch
     stay two."""
-    notes = []  # [hz, sounding ms, pieces, start, end]
+    notes = []  # [hz, sounding ms, pieces, start, end, longest hole]
 
     def goes_on(i, silence):
         # A hole in a note, unless the next note is of the same pitch and the
@@ -52,12 +60,16 @@ def heard(tones, want, within_ms=1.0):
         if same and (goes_on(len(notes) - 1, start - notes[-1][4]) or end - start < 5):
             notes[-1][1] += end - start
             notes[-1][2] += 1
+            notes[-1][5] = max(notes[-1][5], start - notes[-1][4])
             notes[-1][4] = end
         else:
-            notes.append([hz, end - start, 1, start, end])
+            notes.append([hz, end - start, 1, start, end, 0.0])
     out = []
-    for (hz, ms, pieces, start, end), (ws, we, whz) in zip(notes, want):
-        whole = abs(hz - whz) < 0.01 * whz and abs(ms - (we - ws)) <= within_ms + 2 * (pieces - 1)
+    stalled = False
+    for (hz, ms, pieces, start, end, hole), (ws, we, whz) in zip(notes, want):
+        stalled = stalled or hole >= 100
+        allowed = within_ms + 2 * (pieces - 1) + (stall_ms if stalled else 0)
+        whole = abs(hz - whz) < 0.01 * whz and abs(ms - (we - ws)) <= allowed
         out.append((hz, ms, pieces, whole, start, end))
     return out, len(notes)
 
@@ -97,7 +109,9 @@ def off_samples(trace, want):
 def main(argv):
     want = rows(argv[2])
     within_ms = float(argv[4]) if len(argv) > 4 else 1.0
-    notes, count = heard(rows(argv[1]), want, within_ms)
+    options = argv[5:]
+    stall_ms = next((float(o[6:]) for o in options if o.startswith("stall=")), 0.0)
+    notes, count = heard(rows(argv[1]), want, within_ms, stall_ms)
     ok = count == len(want)
     if not ok:
         print(f"{count} notes heard, want {len(want)}", file=sys.stderr)
@@ -106,9 +120,10 @@ def main(argv):
         print(f"{hz:.0f} Hz: {ms:.3f} ms in {pieces} piece(s), want {whz:.0f} Hz {we - ws:.3f} ms"
               f"{'' if whole else '  <--'}", file=sys.stderr)
     messages = off_samples(argv[3], want)
-    if len(argv) > 5 and argv[5].startswith("gaps"):
-        gap_ms = float(argv[5][5:]) if argv[5].startswith("gaps=") else within_ms
-        messages += gaps_off(notes, want, gap_ms)
+    for o in options:
+        if o.startswith("gaps"):
+            gap_ms = float(o[5:]) if o.startswith("gaps=") else within_ms
+            messages += gaps_off(notes, want, gap_ms)
     for message in messages:
         print(message, file=sys.stderr)
         ok = False
