@@ -146,11 +146,11 @@ within=1
 gaps=
 case $case_name in
   escapes | arrows | altx | rest) gaps=gaps ;;
-  rest_stall) gaps=gaps=5 ;;
   # The same drop falls on the notes: Varlo's trace holds every sample of
   # them handed on, the recording up to 3.8 ms short in two pieces (2 ms of
   # that a pitchless sliver at the hole's edge). From the stall on, a note
   # is judged to the drop more; before it, to 1 ms.
+  rest_stall) gaps="gaps=5 stall=3.4" ;;
   stall) gaps=stall=3.4 ;;
 esac
 python3 "$(dirname "$0")/notes_whole.py" "$BOX/tones" "$BOX/expected" "$BOX/trace" "$within" \
