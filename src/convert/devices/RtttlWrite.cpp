@@ -157,7 +157,10 @@ Rtttl WriteRtttl(const Varlo& v, const Timeline& t, const std::string& title, in
   for (int d : {4, 8, 16, 2, 1, 32}) {
     for (int o : {5, 6, 4, 7}) {
       std::string notesText;
-      for (const Item& i : items) notesText += (notesText.empty() ? "" : ",") + Token(i, d, o);
+      for (const Item& i : items) {
+        if (!notesText.empty()) notesText += ',';
+        notesText += Token(i, d, o);
+      }
       std::string head = "d=" + std::to_string(d) + ",o=" + std::to_string(o);
       if (best.empty() || head.size() + 1 + notesText.size() < best.size())
         best = head + ":" + notesText;

@@ -36,7 +36,11 @@ std::string StemOf(const std::string& name) {
 std::string Duration(int64_t ns) {
   int64_t s = (ns + 500'000'000) / 1'000'000'000;
   if (s == 0 && ns > 0) s = 1;
-  auto two = [](int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+  auto two = [](int64_t n) {
+    std::string t = std::to_string(n);
+    if (n < 10) t.insert(t.begin(), '0');
+    return t;
+  };
   if (s >= 3600) return std::to_string(s / 3600) + ':' + two(s / 60 % 60) + ':' + two(s % 60);
   return std::to_string(s / 60) + ':' + two(s % 60);
 }

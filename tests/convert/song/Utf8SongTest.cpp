@@ -18,7 +18,7 @@ std::string MidiLyrics(const std::string& dump) {
   std::istringstream lines(dump);
   for (std::string line; std::getline(lines, line);) {
     const std::size_t at = line.find(" lyric ");
-    if (at != std::string::npos) lyrics += "[" + line.substr(at + 7) + "]\n";
+    if (at != std::string::npos) lyrics.append("[").append(line, at + 7).append("]\n");
   }
   return lyrics;
 }
