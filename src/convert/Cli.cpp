@@ -1,6 +1,7 @@
 #include "convert/Cli.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -8,12 +9,14 @@
 #include "convert/LoadableName.h"
 #include "convert/Options.h"
 #include "convert/audio/Audio.h"
+#include "convert/melody/GridSong.h"
 #include "convert/melody/Melody.h"
 #include "convert/melody/PartList.h"
 #include "convert/melody/Parts.h"
 #include "convert/melody/SongBuild.h"
 #include "convert/midi/GridRead.h"
 #include "convert/midi/MidiRead.h"
+#include "convert/midi/OwnEvents.h"
 #include "convert/song/ConvertError.h"
 #include "convert/song/Counted.h"
 #include "convert/song/Place.h"
@@ -176,7 +179,6 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
 
 void MidiToSong(const Options& o, const Place& in, const Place& out, Streams& io) {
   const MidiFile file = ParseMidi(ReadWhole(in, io), in.path);
-  const Melody melody = ExtractMelody(file, o.track, o.channel, in.path);
   FilePlatform p;
   Varlo v(p);
   ReadSettings(v, out.folder);
@@ -185,8 +187,35 @@ void MidiToSong(const Options& o, const Place& in, const Place& out, Streams& io
   if (auto grid = ReadGridSong(v, file)) {
     notices = std::move(*grid);
   } else {
+    Melody melody = ExtractMelody(file, o.track, o.channel, in.path);
     notices = melody.notices;
-    for (std::string& n : BuildSong(v, melody, o.waitUnitUs)) notices.push_back(std::move(n));
+    // A long silence before the tune is most often a file's count-in or a
+    // part that enters late.
+    constexpr double kLongLeadInUs = 4e6;
+    const double leadIn = melody.notes.front().onUs;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f s", leadIn / 1e6);
+    if (o.trim && leadIn > 0) {
+      TrimLeadIn(melody);
+      notices.push_back(std::string("the ") + seconds +
+                        " of silence before the first note left out");
+    } else if (leadIn > kLongLeadInUs) {
+      notices.push_back(std::string("the tune starts after ") + seconds +
+                        " of silence; --trim starts the song at its first note");
+    }
+    // On the file's own beat, unless asked for the timing as it sounds or
+    // the file is Varlo's own at that timing.
+    std::optional<std::vector<std::string>> beat;
+    if (!o.exactTiming && !IsOwnExact(file)) beat = BuildGridSong(v, melody, o.waitUnitUs);
+    if (!o.exactTiming && !IsOwnExact(file) && !beat && melody.quarterUs <= 0)
+      notices.push_back("the file changes tempo: read at its timing as it sounds");
+    for (std::string& n : beat ? *beat : BuildSong(v, melody, o.waitUnitUs))
+      notices.push_back(std::move(n));
+    if (melody.endsAtRestart)
+      if (const int left = AppendLinesFromMarker(
+              v, file.tracks[static_cast<std::size_t>(melody.track - 1)], kMaxLines))
+        notices.push_back("the song cut to " + std::to_string(kMaxLines) + " lines (" +
+                          std::to_string(left) + " after its restart marker left out)");
   }
   v.files().SetFolder(out.folder);
   TextOut song(v.files());

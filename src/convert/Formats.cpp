@@ -5,9 +5,11 @@
 #include "convert/audio/Audio.h"
 #include "convert/midi/MidiGrid.h"
 #include "convert/midi/MidiWrite.h"
+#include "convert/score/Beat.h"
 #include "convert/score/MusicXml.h"
 #include "convert/score/Score.h"
 #include "convert/song/ConvertError.h"
+#include "convert/song/Counted.h"
 #include "convert/web/HtmlWrite.h"
 #include "platform/Files.h"
 #include "platform/sound/ShortestTone.h"
@@ -20,10 +22,32 @@ namespace {
 // rather than rendered for minutes into a file no one wants.
 constexpr int64_t kMaxAudioNs = 3LL * 3600 * 1'000'000'000;
 
-Score ScoreFor(const PlayedSong& song) {
+// The quarter note asked for, else the one the song's durations fit (said in
+// `notices` when it is not QuarterNote).
+int QuarterFor(const PlayedSong& song, std::vector<std::string>& notices) {
+  const int preferred = QuarterOf(song.v, 0);
+  if (song.options.quarter) return preferred;
+  // The rests at the end only fill the last bar, whatever their values.
+  std::vector<int64_t> durations;
+  for (int slot : song.played.played)
+    durations.push_back(static_cast<uint16_t>(song.v.Song[slot].Duration));
+  for (std::size_t i = song.played.played.size();
+       i > 0 && song.v.Song[song.played.played[i - 1]].Note == 0; --i)
+    durations.pop_back();
+  const Beat beat = SongBeat(durations, preferred);
+  if (beat.found)
+    notices.push_back("a quarter note of " + std::to_string(beat.quarter) +
+                      ", which the song's durations fit (QuarterNote " + std::to_string(preferred) +
+                      " would round " + std::to_string(RoundedAt(durations, preferred)) +
+                      " of them); " + Counted(beat.rounded, "duration") +
+                      " rounded; --quarter chooses another");
+  return beat.quarter;
+}
+
+Score ScoreFor(const PlayedSong& song, std::vector<std::string>& notices) {
   const Options& o = song.options;
   ScoreOptions so;
-  so.quarter = QuarterOf(song.v, 0);
+  so.quarter = QuarterFor(song, notices);
   so.time = o.time.value_or(TimeSignature{});
   so.key = o.key;
   so.pickup = o.pickup.value_or(0);
@@ -45,13 +69,17 @@ Written WriteMidiFile(const PlayedSong& song) {
     return {WriteMidi(song.v, KeepShortestTone(song.played, kShortestToneNs), song.title,
                       QuarterUs(song.v, song.options.waitUnitUs)),
             {}};
-  GridMidi grid = WriteGridMidi(ScoreFor(song));
-  return {std::move(grid.bytes), std::move(grid.notices)};
+  std::vector<std::string> notices;
+  GridMidi grid = WriteGridMidi(ScoreFor(song, notices));
+  notices.insert(notices.end(), grid.notices.begin(), grid.notices.end());
+  return {std::move(grid.bytes), std::move(notices)};
 }
 
 Written WriteScoreFile(const PlayedSong& song) {
-  MusicXml xml = WriteMusicXml(ScoreFor(song));
-  return {std::move(xml.bytes), std::move(xml.notices)};
+  std::vector<std::string> notices;
+  MusicXml xml = WriteMusicXml(ScoreFor(song, notices));
+  notices.insert(notices.end(), xml.notices.begin(), xml.notices.end());
+  return {std::move(xml.bytes), std::move(notices)};
 }
 
 #ifndef VARLO_VERSION

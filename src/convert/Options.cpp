@@ -88,9 +88,10 @@ constexpr OptionRow kTable[] = {
      [](Options& o, const std::string& v) {
        o.pickup = static_cast<int>(Integer("--pickup", v, 0, 65535));
      }},
-    {"--timing", "T", kSongFile, kMidiFile,
+    {"--timing", "T", kSongFile | kMidiFile, kMidiFile | kSongFile,
      "grid (default): the notes on the beat grid, for score editors;\n"
-     "exact: as the speaker plays them, for sequencers",
+     "exact: as the speaker plays them, for sequencers; MIDI to song:\n"
+     "grid reads the file's beat, exact its timing as it sounds",
      [](Options& o, const std::string& v) {
        if (v != "grid" && v != "exact") Wrong("--timing takes grid or exact, not \"" + v + "\"");
        o.exactTiming = v == "exact";
@@ -112,6 +113,10 @@ constexpr OptionRow kTable[] = {
      [](Options& o, const std::string& v) {
        o.channel = static_cast<int>(Integer("--channel", v, 1, 16));
      }},
+    {"--trim", nullptr, kMidiFile, kSongFile,
+     "MIDI to song: start the song at its first note, without the silence\n"
+     "before it",
+     [](Options& o, const std::string&) { o.trim = true; }},
     {"--format", "F", kSongFile | kMidiFile, kAll,
      "the format of \"-\" (standard input or output): mid or vlo",
      [](Options& o, const std::string& v) {

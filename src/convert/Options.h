@@ -48,6 +48,7 @@ struct Options {
   // A song to a score or MIDI file.
   std::optional<int> quarter;  // Durations a quarter note (else QuarterNote)
   bool exactTiming = false;    // MIDI as the speaker plays it, not on the beat grid
+  bool trim = false;           // MIDI to song: from the first note on
   std::optional<TimeSignature> time;
   std::optional<KeySignature> key;
   std::optional<int> pickup;  // Durations of the opening incomplete bar

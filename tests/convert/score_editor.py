@@ -3,8 +3,10 @@
 which writes what it read as MusicXML of its own: every note is there, in
 order, in one voice, at its place and with its written value (a tied value
 as the sum of its ties, within a tick of 1/960 quarter note, or the nearest
-64th note for a value that is none), each syllable under its note, and the
-metre and pickup asked for. MuseScore's MIDI import (with its default
+64th note for a value that is none), each syllable under its note, the
+metre and pickup asked for, the tempo as played and, from MusicXML, every
+beam as written. BirthdQ is Birthday after "#", in the quarter note its
+durations fit. MuseScore's MIDI import (with its default
 options, as a user opens the file) lengthens a note into a rest after it
 where that gives simpler notation, so from MIDI a note before a rest may
 last up to the next note; from MusicXML every value is as written.
@@ -13,6 +15,7 @@ Run as: score_editor.py VARLO_CONVERT DEMO_FOLDER SONG [OPTION...]
 Exit 77 (skipped) where MuseScore 3 is not installed."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -20,7 +23,7 @@ import tempfile
 import xml.etree.ElementTree as ET
 from fractions import Fraction
 
-QUARTER = 400  # the settings' QuarterNote: the Duration of a quarter note
+QUARTER = 400  # the Duration of a quarter note the song is written in
 TICK = Fraction(1, 960)
 STEPS = {"C": 0, "D": 2, "E": 4, "F": 5, "G": 7, "A": 9, "B": 11}
 
@@ -107,6 +110,26 @@ def read_back(path):
     return notes, measures, faults
 
 
+def beams(path):
+    """Each note head's value and first beam, as a MusicXML file has them."""
+    root = ET.parse(path).getroot()
+    return [(n.findtext("type"), n.findtext("beam[@number='1']") or "-")
+            for n in root.iter("note") if n.find("rest") is None]
+
+
+def quickened(path, out):
+    """The song after "#": each Duration divided by 1.0594631, rounded."""
+    lines = []
+    with open(path, "rb") as f:
+        for line in f.read().split(b"\r\n"):
+            m = re.match(rb"(\s*-?\d+\s+)(\d+)(.*)", line)
+            if m:
+                d = int(int(m.group(2)) / 1.0594631 + 0.5)
+                lines.append(m.group(1) + str(d).encode() + m.group(3))
+    with open(out, "wb") as f:
+        f.write(b"\r\n".join(lines) + b"\r\n")
+
+
 def check(name, want, got, measures, faults, pickup, time, into_rests):
     bad = list(faults)
     if len(got) != len(want):
@@ -150,10 +173,18 @@ def main():
     xvfb = shutil.which("xvfb-run")
     pickup = int(options[options.index("--pickup") + 1]) if "--pickup" in options else 0
     time = options[options.index("--time") + 1] if "--time" in options else "4/4"
+    global QUARTER
     with tempfile.TemporaryDirectory() as box:
-        shutil.copy(os.path.join(demos, song + ".vlo"), box)
+        if song == "BirthdQ":
+            # Birthday after "#", written in the quarter note its durations
+            # fit, which varlo-convert finds.
+            quickened(os.path.join(demos, "Birthday.vlo"), os.path.join(box, song + ".vlo"))
+        else:
+            shutil.copy(os.path.join(demos, song + ".vlo"), box)
         with open(os.path.join(box, "tempo.cfg"), "wb") as f:
             f.write(b"30 (t)\r\n100 (g)\r\n%d (q)\r\n" % QUARTER)
+        if song == "BirthdQ":
+            QUARTER = 378
         want = song_notes(os.path.join(box, song + ".vlo"))
         ok = True
         for n, ext in enumerate(("mid", "musicxml")):
@@ -174,6 +205,19 @@ def main():
                 ok = False
                 continue
             got, measures, faults = read_back(read)
+            tempo = ET.parse(read).getroot().find(".//sound[@tempo]")
+            played = 60e6 / ((30 * QUARTER + 100) * 33.333)
+            if tempo is None or abs(float(tempo.get("tempo")) - played) > 0.5:
+                print("%s.%s: tempo %s read back, %.2f played" % (
+                    song, ext, tempo is not None and tempo.get("tempo"), played))
+                ok = False
+            if ext == "musicxml" and beams(read) != beams(exported):
+                written, back = beams(exported), beams(read)
+                at = next((i for i, (w, b) in enumerate(zip(written, back)) if w != b),
+                          min(len(written), len(back)))
+                print("%s: beams read back differ from note %d: %s, written %s"
+                      % (song, at + 1, back[at:at + 4], written[at:at + 4]))
+                ok = False
             ok = check(song + "." + ext, want, got, measures, faults, pickup, time,
                        ext == "mid") and ok
     print("ok" if ok else "FAILED")

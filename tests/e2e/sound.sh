@@ -10,6 +10,8 @@
 #             PulseAudio server of the story's own (a null sink, its monitor
 #             recorded by parec), as a desktop plays it; then Space sounds the
 #             cursor's middle C until the next key
+#   sdl_disk_rest  the same with a greeting of one rest a unit long, which
+#             the disk device must play out, never wait on
 #   no_device SDL2 without a device it can open: the song plays silently and
 #             a note says so in the shell once the terminal is back
 source "$(dirname "$0")/lib.sh"
@@ -42,7 +44,11 @@ cat >"$BOX/expected" <<'EOF'
 540 660 110
 EOF
 
-case ${1:?case name} in
+if [ "${1:?case name}" = sdl_disk_rest ]; then
+  printf '0 1\r\n' >"$RUN/oratel.vlo"
+  set -- sdl_disk
+fi
+case $1 in
   wav)
     record=$BOX/out.wav
     start_shell 80 25 VARLO_AUDIO="wav:$record" VARLO_WAIT_UNIT_US=10

@@ -1,11 +1,13 @@
 #include "convert/melody/Melody.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
 #include "convert/melody/GeneralMidi.h"
 #include "convert/melody/Parts.h"
+#include "convert/midi/OwnEvents.h"
 #include "convert/song/ConvertError.h"
 #include "convert/song/Counted.h"
 #include "convert/song/Utf8Text.h"
@@ -38,6 +40,28 @@ void Join(std::string& words, std::string_view next, bool atOnce) {
   if ((mark || atOnce) && !words.empty() && !IsBreak(words.back()) && !IsBreak(next.front()))
     words += ' ';
   words += next;
+}
+
+// Notes that start within 30 ms of a chord's first are that chord, struck
+// at once (a strum, a rolled chord), and none outlasts its top note: the
+// tune is the top, and the tails of a strum are no notes of their own.
+void OneChordAtOnce(std::vector<Played>& notes, const TempoMap& tempo) {
+  constexpr double kChordUs = 30'000;
+  std::sort(notes.begin(), notes.end(), [](const Played& a, const Played& b) {
+    return a.on < b.on || (a.on == b.on && a.order < b.order);
+  });
+  for (std::size_t i = 0; i < notes.size();) {
+    const double first = tempo.UsAt(notes[i].on);
+    std::size_t j = i + 1, top = i;
+    for (; j < notes.size() && tempo.UsAt(notes[j].on) - first <= kChordUs; ++j)
+      if (notes[j].key > notes[top].key) top = j;
+    for (std::size_t k = i; k < j; ++k) {
+      notes[k].on = notes[i].on;
+      if (k != top) notes[k].off = std::max(notes[k].on, std::min(notes[k].off, notes[top].off));
+    }
+    i = j;
+  }
+  std::erase_if(notes, [](const Played& p) { return p.off <= p.on; });
 }
 
 std::string PartName(const Part& p) {
@@ -76,6 +100,7 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
 
   const uint64_t end = TrackEnd(t);
   std::vector<Played> notes = PairNotes(t, m.channel - 1, end);
+  OneChordAtOnce(notes, tempo);
 
   // The highest note sounding between each two consecutive note boundaries
   // (the latest begun among equals); a run of pieces of one note is one note.
@@ -113,6 +138,8 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
 
   for (const MidiEvent& e : t.events)
     if (e.kind == MidiEvent::kMarker && e.text == kRestartMarkerText) m.endsAtRestart = true;
+  for (const SlotMark& mark : SlotMarks(t))
+    if (!mark.note) m.restsUs.push_back(tempo.UsAt(mark.tick));
   // Each syllable of the track or of a words track on the kept note that
   // begins with it, else the one sounding, else the next, within a quarter
   // note of silence; the rest were sung to another part.
@@ -120,6 +147,10 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
   std::vector<uint64_t> lastTick(voice.size());
   const uint64_t tolerance = OnsetTolerance(file);
   int unplaced = 0;
+  // In a words track a syllable with no blank or line mark before it, after
+  // one with no blank at its end, goes on with the word ("So", "uth").
+  std::size_t wordAt = voice.size();
+  std::string wordEnd;
   for (const Syllable& syl : Syllables(file)) {
     if (syl.track != m.track && !syl.wordsTrack) continue;
     auto next = std::partition_point(voice.begin(), voice.end(), [&](const auto& v) {
@@ -127,6 +158,8 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
     });
     std::size_t at = voice.size();
     if (next != voice.end() && next->second.first <= syl.tick + tolerance) {
+      // Of the notes near it, the last that starts by the syllable's time.
+      while (std::next(next) != voice.end() && std::next(next)->second.first <= syl.tick) ++next;
       at = static_cast<std::size_t>(next - voice.begin());
     } else if (next != voice.begin() && std::prev(next)->second.second > syl.tick) {
       at = static_cast<std::size_t>(std::prev(next) - voice.begin());
@@ -135,17 +168,34 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
     }
     if (at == voice.size()) {
       ++unplaced;
+      wordAt = voice.size();
       continue;
+    }
+    if (syl.wordsTrack && !syl.text.empty()) {
+      const char first = syl.text.front();
+      if (wordAt < at && !IsBreak(first) && !IsLineMark(first) && !wordEnd.empty() &&
+          !IsBreak(wordEnd.back()) && !words[wordAt].empty() && words[wordAt].back() != '-')
+        words[wordAt] += '-';
+      wordAt = at;
+      wordEnd = syl.text;
     }
     Join(words[at], syl.text, !words[at].empty() && lastTick[at] == syl.tick);
     lastTick[at] = syl.tick;
   }
   for (std::size_t i = 0; i < voice.size(); ++i) {
     const auto& span = voice[i].second;
-    m.notes.push_back({tempo.UsAt(span.first), tempo.UsAt(span.second), voice[i].first->key,
-                       std::move(words[i])});
+    m.notes.push_back({tempo.UsAt(span.first), tempo.UsAt(span.second), span.first, span.second,
+                       voice[i].first->key, std::move(words[i])});
   }
   m.endUs = tempo.UsAt(end);
+  m.endTick = end;
+  m.division = file.division;
+  if (!(file.division & 0x8000)) {
+    m.quarterUs = tempo.UsAt(file.division) - tempo.UsAt(0);
+    for (const MidiTrack& track : file.tracks)
+      for (const MidiEvent& e : track.events)
+        if (e.kind == MidiEvent::kTempo && std::abs(e.tempoUs - m.quarterUs) > 0.5) m.quarterUs = 0;
+  }
   if (m.notes.empty()) throw ConvertError{1, path + ": no notes that last any time"};
 
   m.notices = ReadingNotices(file);
@@ -155,6 +205,8 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
     if (others > 1)
       m.notices.push_back("the melody taken from " + PartName(part) + ": " + choice.why +
                           "; --list shows every part, --track and --channel take another");
+    else if (others == 1 && !IsOwnExact(file))
+      m.notices.push_back("the melody taken from " + PartName(part) + ", the file's only part");
   }
   if (unplaced)
     m.notices.push_back(Counted(unplaced, "lyric") + " on no note of the melody left out");
@@ -177,6 +229,23 @@ Melody ExtractMelody(const MidiFile& file, int track, int channel, const std::st
       m.notices.push_back(Counted(others, "note") + " of other tracks or channels left out");
   }
   return m;
+}
+
+void TrimLeadIn(Melody& m) {
+  if (m.notes.empty()) return;
+  // Whole quarter notes of ticks, so that every note keeps its place in the
+  // beat.
+  const uint64_t ticks =
+      m.division && !(m.division & 0x8000) ? m.notes[0].onTick / m.division * m.division : 0;
+  const double us = m.notes[0].onUs;
+  for (MelodyNote& n : m.notes) {
+    n.onUs -= us, n.offUs -= us;
+    n.onTick -= ticks, n.offTick -= ticks;
+  }
+  for (double& r : m.restsUs) r -= us;
+  std::erase_if(m.restsUs, [](double r) { return r < 0; });
+  m.endUs -= us;
+  m.endTick -= ticks;
 }
 
 }  // namespace varlo::convert

@@ -91,8 +91,21 @@ std::vector<std::string> BuildSong(Varlo& v, const Melody& melody, double unitUs
       b.Add(0, b.Now() + b.HoldUs() * kMaxValue, {});
     if (untilUs - b.Now() > b.GapUs() / 2 + b.HoldUs() / 2) b.Add(0, untilUs - b.GapUs(), {});
   };
+  // A file of Varlo's own marks where each rest starts, so that two in a row
+  // stay two and one of no length stays; a rest lasts up to the next mark.
+  // Marks sit on ticks: within half a Duration of a time they are at it.
+  std::size_t marked = 0;
+  const std::vector<double>& marks = melody.restsUs;
+  auto rests = [&](double untilUs, double slackUs) {
+    auto before = [&](std::size_t k) { return k < marks.size() && marks[k] < untilUs + slackUs; };
+    for (; before(marked); ++marked) {
+      rest(marks[marked]);
+      b.Add(0, (before(marked + 1) ? marks[marked + 1] : untilUs) - b.GapUs(), {});
+    }
+    rest(untilUs);
+  };
   for (std::size_t i = 0; i < notes.size(); ++i) {
-    rest(notes[i].onUs);
+    rests(notes[i].onUs, b.HoldUs() / 2);
     // A note followed too soon for its gap gives up the time: onsets keep
     // their places.
     double end = notes[i].offUs;
@@ -102,7 +115,7 @@ std::vector<std::string> BuildSong(Varlo& v, const Melody& melody, double unitUs
   // A load adds an empty slot, played as a rest at the end: a trailing
   // silence holds it, unless the song was played up to its restart marker.
   const double empty = b.HoldUs() * kEmptyDuration + b.GapUs();
-  rest(melody.endsAtRestart ? melody.endUs : melody.endUs - empty);
+  rests(melody.endsAtRestart ? melody.endUs : melody.endUs - empty, -b.HoldUs() / 2);
   v.SongLength = static_cast<int16_t>(b.Length());
 
   std::vector<std::string> notices;

@@ -7,6 +7,7 @@
 
 #include "convert/midi/MidiBytes.h"
 #include "convert/midi/MidiGrid.h"
+#include "convert/midi/OwnEvents.h"
 #include "convert/song/SongInput.h"
 #include "convert/song/Utf8Text.h"
 #include "core/PitchTable.h"
@@ -89,13 +90,39 @@ std::optional<std::vector<std::string>> ReadGridSong(Varlo& v, const MidiFile& f
     }
   }
 
+  // Every slot's start: the notes', and the marks of the slots no note
+  // starts (in file order among equal ticks, which is the song's).
+  struct Start {
+    uint64_t tick;
+    const Note* note;  // or a mark's
+    const SlotMark* marked;
+  };
+  std::vector<Start> starts;
+  const std::vector<SlotMark> marks = SlotMarks(*track);
+  std::size_t m = 0;
+  for (const Note& n : notes) {
+    for (; m < marks.size() && marks[m].tick <= n.on; ++m)
+      starts.push_back({marks[m].tick, nullptr, &marks[m]});
+    starts.push_back({n.on, &n, nullptr});
+  }
+  for (; m < marks.size(); ++m) starts.push_back({marks[m].tick, nullptr, &marks[m]});
+
   std::vector<Slot> slots;
   uint64_t at = 0;
-  for (std::size_t i = 0; i < notes.size(); ++i) {
-    const Note& n = notes[i];
-    if (n.on > at) slots.push_back({0, at, n.on, {}});
-    const uint64_t next = i + 1 < notes.size() ? notes[i + 1].on : end;
-    const uint64_t room = next > n.on ? next - n.on : 0;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const Start& st = starts[i];
+    if (st.tick > at) slots.push_back({0, at, st.tick, {}});
+    const uint64_t next = i + 1 < starts.size() ? starts[i + 1].tick : end;
+    const uint64_t room = next > st.tick ? next - st.tick : 0;
+    if (!st.note) {
+      // A rest lasts up to the next slot; a short note, no time at all.
+      const std::optional<int>& note = st.marked->note;
+      slots.push_back({note.value_or(0), st.tick, note ? st.tick : st.tick + room,
+                       Utf8ToCp437(st.marked->words)});
+      at = std::max(at, slots.back().to);
+      continue;
+    }
+    const Note& n = *st.note;
     std::string words = lyrics.count(n.on) ? lyrics[n.on] : "";
     if (!words.empty() && words.back() == ' ') words.pop_back();  // the word's end
     slots.push_back({n.key - kMidiKeyOffset, n.on, n.on + SlotTicks(n.off - n.on, room, mark->gap),
@@ -133,6 +160,11 @@ std::optional<std::vector<std::string>> ReadGridSong(Varlo& v, const MidiFile& f
     slot.Syllable = s.words;
   }
   v.SongLength = static_cast<int16_t>(length);
+  if (restart) {
+    if (const int left = AppendLinesFromMarker(v, *track, kMaxLines))
+      notices.push_back("the song cut to " + std::to_string(kMaxLines) + " lines (" +
+                        std::to_string(left) + " after its restart marker left out)");
+  }
   return notices;
 }
 

@@ -5,8 +5,10 @@
 
 #include "convert/midi/MidiBytes.h"
 #include "convert/midi/MidiRead.h"
+#include "convert/midi/OwnEvents.h"
 #include "convert/score/Syllables.h"
 #include "convert/song/Nearest.h"
+#include "core/PitchTable.h"
 
 namespace varlo::convert {
 
@@ -76,9 +78,15 @@ GridMidi WriteGridMidi(const Score& s) {
     const int64_t to = GridTick(units, s.quarter);
     if (w.value * kTicksPerQuarter % s.quarter != 0) ++offGrid;
     putMetre(from);
-    if (w.key < 0) continue;
+    if (w.key < 0) {
+      t.Meta(from, MidiTrackBytes::kMarker, kRestMark);
+      continue;
+    }
     if (to == from) {
-      ++empty;
+      t.Meta(from, MidiTrackBytes::kMarker,
+             std::string(kShortNoteMark) + std::to_string(w.key - kMidiKeyOffset) +
+                 (w.words.empty() ? "" : " " + w.words));
+      if (w.value > 0) ++empty;
       continue;
     }
     if (!w.words.empty()) t.Meta(from, MidiTrackBytes::kLyric, MidiLyric(w.words));
@@ -95,6 +103,8 @@ GridMidi WriteGridMidi(const Score& s) {
          std::string(kGridMark) + "quarter " + std::to_string(s.quarter) + ", gap " +
              std::to_string(gap));
   if (s.repeats) t.Meta(end, MidiTrackBytes::kMarker, kRestartMarkerText);
+  for (const std::string& line : s.fromMarker)
+    t.Meta(end, MidiTrackBytes::kText, std::string(kLineText) + line);
   t.Meta(end, MidiTrackBytes::kEndOfTrack, {});
   out.bytes = t.File();
 

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "convert/midi/MidiRead.h"
+#include "convert/midi/OwnEvents.h"
+#include "convert/score/Score.h"
 #include "convert/score/Syllables.h"
 #include "convert/song/Utf8Text.h"
 #include "core/PitchTable.h"
@@ -43,8 +45,18 @@ std::string WriteMidi(const Varlo& v, const Timeline& timeline, std::string_view
   t.Meta(0, MidiTrackBytes::kTrackName, title);
   t.Tempo(0, static_cast<uint32_t>(quarterUs));
   t.Channel(0, 0xC0, kSquareLead);
+  // Where each rest starts, among the notes' events in time order.
+  std::vector<int64_t> rests;
+  for (std::size_t i = 0; i < timeline.played.size(); ++i)
+    if (v.Song[timeline.played[i]].Note == 0) rests.push_back(i ? timeline.playedEnds[i - 1] : 0);
+  std::size_t rest = 0;
+  auto putRests = [&](int64_t before) {
+    for (; rest < rests.size() && rests[rest] <= before; ++rest)
+      t.Meta(tick(rests[rest]), MidiTrackBytes::kMarker, kRestMark);
+  };
   int sounding = -1;  // the key that sounds
   for (const ToneChange& c : timeline.changes) {
+    putRests(c.time);
     if (sounding >= 0) t.Channel(tick(c.time), 0x80, static_cast<uint8_t>(sounding), 64);
     sounding = -1;
     const int key = c.note + kMidiKeyOffset;
@@ -55,9 +67,15 @@ std::string WriteMidi(const Varlo& v, const Timeline& timeline, std::string_view
     t.Channel(tick(c.time), 0x90, static_cast<uint8_t>(key), 100);
     sounding = key;
   }
+  putRests(timeline.end);
   const int64_t end = tick(timeline.end);
   if (sounding >= 0) t.Channel(end, 0x80, static_cast<uint8_t>(sounding), 64);
-  if (timeline.endedAtMarker) t.Meta(end, MidiTrackBytes::kMarker, kRestartMarkerText);
+  t.Meta(end, MidiTrackBytes::kText, kExactText);
+  if (timeline.endedAtMarker) {
+    t.Meta(end, MidiTrackBytes::kMarker, kRestartMarkerText);
+    for (const std::string& line : LinesFromMarker(v))
+      t.Meta(end, MidiTrackBytes::kText, std::string(kLineText) + line);
+  }
   t.Meta(end, MidiTrackBytes::kEndOfTrack, {});
   return t.File();
 }

@@ -14,6 +14,20 @@ int QuarterOf(const Varlo& v, int asked) {
   return v.QuarterNote > 0 ? v.QuarterNote : kDefaultQuarterNote;
 }
 
+std::vector<std::string> LinesFromMarker(const Varlo& v) {
+  std::vector<std::string> lines;
+  bool marked = false;
+  // The last slot is the empty one a load adds, no line of the file.
+  for (int slot = 1; slot < v.SongLength && slot <= kSlots; ++slot) {
+    const SongSlot& s = v.Song[static_cast<std::size_t>(slot)];
+    marked = marked || s.Note == -1;
+    if (marked)
+      lines.push_back(std::to_string(s.Note) + " " + std::to_string(s.Duration) + " " +
+                      Cp437ToUtf8(s.Syllable.str()));
+  }
+  return lines;
+}
+
 Score ScoreOf(const Varlo& v, const Timeline& t, const ScoreOptions& o, double unitUs) {
   Score s;
   s.quarter = QuarterOf(v, o.quarter);
@@ -22,6 +36,7 @@ Score ScoreOf(const Varlo& v, const Timeline& t, const ScoreOptions& o, double u
   s.pickup = o.pickup;
   s.title = o.title;
   s.repeats = t.endedAtMarker;
+  if (s.repeats) s.fromMarker = LinesFromMarker(v);
 
   // A slot that sounded has its tone change, and its stop, in the timeline.
   std::size_t at = 0;

@@ -31,6 +31,9 @@ struct ScoreOptions {
 struct Score {
   std::vector<WrittenSlot> slots;
   bool repeats = false;  // played up to a restart marker, which goes back to slot 1
+  // The song's lines from that marker on, never played, as "Note Duration
+  // Syllable" (UTF-8), for a file that keeps the whole song.
+  std::vector<std::string> fromMarker;
   int quarter = kDefaultQuarterNote;
   int64_t quarterUs = 500000;  // as Varlo plays it, within MIDI's 24-bit tempo
   bool tempoClamped = false;
@@ -46,6 +49,10 @@ inline constexpr int64_t kMaxTempoUs = 0xFFFFFF;
 // The quarter note of a score: `asked` when above 0, else QuarterNote when
 // above 0, else 400.
 int QuarterOf(const Varlo& v, int asked);
+
+// The loaded song's lines from its restart marker (the first -1) to its
+// last line, as "Note Duration Syllable" in UTF-8; empty without a marker.
+std::vector<std::string> LinesFromMarker(const Varlo& v);
 
 // The score of the song in `v` from its timeline (played with loops as
 // asked): notes where the speaker sounded, rests elsewhere.

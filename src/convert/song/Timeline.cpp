@@ -22,7 +22,10 @@ class TimelinePlatform : public Platform {
   // dismisses the instructions screen.
   bool KeyWaiting() override {
     if (ended_) return true;
-    if (v_->NotePos >= 1) timeline.played.push_back(v_->NotePos);
+    if (v_->NotePos >= 1) {
+      timeline.played.push_back(v_->NotePos);
+      timeline.playedEnds.push_back(now_);
+    }
     if (v_->NotePos >= v_->SongLength) return ended_ = true;
     const int next = v_->NotePos + 1;
     if (next < 1 || next > kSlots || v_->Song[next].Note != -1) return false;
@@ -119,6 +122,8 @@ Timeline KeepShortestTone(const Timeline& t, int64_t shortest) {
   }
   if (auto due = rule.TakeDue(ShortestTone::kForever)) sound(held, *due);
   out.shown = t.shown;
+  out.played = t.played;
+  out.playedEnds = t.playedEnds;
   out.end = t.end;
   out.endedAtMarker = t.endedAtMarker;
   if (!out.changes.empty() && out.changes.back().time > out.end) out.end = out.changes.back().time;

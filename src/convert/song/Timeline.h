@@ -35,6 +35,7 @@ struct Timeline {
   int64_t end = 0;                  // when playback ended
   bool endedAtMarker = false;       // at a restart marker (else after the last slot)
   std::vector<int> played;          // the slots in the order played, loops included
+  std::vector<int64_t> playedEnds;  // when each of them ended
 };
 
 // Plays the song in `v` (its settings as they stand) with Wait units of

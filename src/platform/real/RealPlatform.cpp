@@ -45,11 +45,13 @@ struct RealPlatform::Impl {
   StderrCapture capture;
   WaitClock clock{ParseWaitUnitUs(std::getenv("VARLO_WAIT_UNIT_US"))};
   std::unique_ptr<SoundOutput> sound;
-  std::string notes;    // for stderr once the terminal is back
-  std::string noSound;  // why no output could be opened, for the title
-  std::string keys;     // key characters read from the terminal, not yet taken
-  int hz = 0;           // the tone sounding, 0 for silence
-  bool idle = false;    // the last call was an empty KeyWaiting
+  std::string notes;     // for stderr once the terminal is back
+  std::string noSound;   // why no output could be opened, for the title
+  std::string keys;      // key characters read from the terminal, not yet taken
+  std::string songName;  // for the title
+  bool soundOpened = false;
+  int hz = 0;         // the tone sounding, 0 for silence
+  bool idle = false;  // the last call was an empty KeyWaiting
   bool shutDown = false;
   Console* console = nullptr;
 
@@ -88,13 +90,37 @@ struct RealPlatform::Impl {
   // a signal came. The wake pipe is watched, so a signal that arrives just
   // before the sleep ends it too.
   bool Sleep(int64_t deadlineNs) {
-    const int64_t left = deadlineNs - MonotonicNowNs();
-    if (left <= 0) return true;
-    pollfd wake{signals::WakeFd(), POLLIN, 0};
-    timespec ts{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
-    int n = ppoll(&wake, wake.fd >= 0 ? 1 : 0, &ts, nullptr);
-    if (n > 0) signals::DrainWake();
-    return n == 0 && MonotonicNowNs() >= deadlineNs;
+    for (;;) {
+      const int64_t left = deadlineNs - MonotonicNowNs();
+      if (left <= 0) return true;
+      pollfd fds[2] = {{signals::WakeFd(), POLLIN, 0}, {-1, POLLIN, 0}};
+      const timespec ts = WatchKeys(fds[1], left);
+      int n = ppoll(fds, 2, &ts, nullptr);
+      if (n > 0 && fds[0].revents != 0) {
+        signals::DrainWake();
+        return false;
+      }
+      if (n < 0) return false;
+      TakeKeys(fds[1]);
+    }
+  }
+
+  // A sequence begun (a lone ESC) is decided while the program sleeps, so
+  // that no look for a key has to wait for it: `fd` watches the terminal
+  // while one is pending, and the sleep of `leftNs` ends when its escape
+  // delay does.
+  timespec WatchKeys(pollfd& fd, int64_t leftNs) const {
+    const int pendingMs = terminal.KeyPendingLeftMs();
+    if (pendingMs >= 0) {
+      fd.fd = STDIN_FILENO;
+      leftNs = std::min(leftNs, int64_t{pendingMs} * 1'000'000);
+    }
+    return timespec{static_cast<time_t>(leftNs / 1'000'000'000),
+                    static_cast<long>(leftNs % 1'000'000'000)};
+  }
+  // After such a sleep: the bytes that came, or the decision the delay brought.
+  void TakeKeys(const pollfd& fd) {
+    if (fd.fd >= 0) ReadKeys();
   }
 
   void ReadKeys() {
@@ -125,16 +151,17 @@ struct RealPlatform::Impl {
     for (;;) {
       const int64_t left = sound->UntilPlayedNs(timeNs, MonotonicNowNs());
       if (left <= 0) return true;
-      pollfd fds[2] = {{signals::WakeFd(), POLLIN, 0}, {sound->WakeFd(), POLLIN, 0}};
-      timespec ts{static_cast<time_t>(left / 1'000'000'000),
-                  static_cast<long>(left % 1'000'000'000)};
-      const int n = ppoll(fds, 2, &ts, nullptr);
+      pollfd fds[3] = {
+          {signals::WakeFd(), POLLIN, 0}, {sound->WakeFd(), POLLIN, 0}, {-1, POLLIN, 0}};
+      const timespec ts = WatchKeys(fds[2], left);
+      const int n = ppoll(fds, 3, &ts, nullptr);
       if (n > 0 && fds[1].revents != 0) sound->DrainWake();
       if (n > 0 && fds[0].revents != 0) {
         signals::DrainWake();
         return false;
       }
       if (n < 0 && errno == EINTR) return false;
+      TakeKeys(fds[2]);
     }
   }
 
@@ -188,7 +215,25 @@ struct RealPlatform::Impl {
     return deadline;
   }
 
+  // The sound output is opened at the first call that may sound or wait,
+  // once the screen is shown: a sound server that is slow to answer (up to
+  // its bound) never keeps the first frame from the user.
+  void StartSound() {
+    if (soundOpened) return;
+    soundOpened = true;
+    Show();
+    std::string warning;
+    sound = OpenSoundOutput(Env("VARLO_AUDIO"), clock.Now(), warning);
+    if (!warning.empty()) notes += warning + "\n";
+    constexpr std::string_view kNoSound = "varlo: no sound: ";
+    if (std::string_view(warning).starts_with(kNoSound)) {
+      noSound = warning.substr(kNoSound.size(), warning.find('\n') - kNoSound.size());
+      terminal.SetTitle(WindowTitle(songName, noSound));
+    }
+  }
+
   void SetTone(int toneHz) {
+    StartSound();
     idle = false;
     hz = toneHz;
     if (!sound) return;
@@ -207,13 +252,18 @@ struct RealPlatform::Impl {
     pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0},
                      {signals::WakeFd(), POLLIN, 0},
                      {terminal.OutputWaitingFd(), POLLOUT, 0}};
-    const int pasteLeft = terminal.PasteQuietLeftMs();
-    const bool pasteFirst = pasteLeft >= 0 && (timeoutMs < 0 || pasteLeft < timeoutMs);
+    // A paste's lost end and a sequence begun are decided by the caller's
+    // next read once their time has passed.
+    int limitMs = -1;
+    for (int ms : {terminal.PasteQuietLeftMs(), terminal.KeyPendingLeftMs()}) {
+      if (ms >= 0 && (limitMs < 0 || ms < limitMs)) limitMs = ms;
+    }
+    const bool limitFirst = limitMs >= 0 && (timeoutMs < 0 || limitMs < timeoutMs);
     const int64_t start = MonotonicNowNs();
-    int n = poll(fds, 3, pasteFirst ? pasteLeft : timeoutMs);
+    int n = poll(fds, 3, limitFirst ? limitMs : timeoutMs);
     if (n >= 0 && (fds[0].revents & POLLIN) == 0) terminal.WaitedQuietly(MonotonicNowNs() - start);
-    if (n == 0) return pasteFirst;  // a lost paste end is looked at by the caller's next read
-    if (n < 0) return true;         // EINTR: a signal to look at
+    if (n == 0) return limitFirst;
+    if (n < 0) return true;  // EINTR: a signal to look at
     // The flags are looked at after every poll, so the pipe only needs
     // emptying once it has woken one.
     if (fds[1].revents != 0) signals::DrainWake();
@@ -245,13 +295,6 @@ RealPlatform::RealPlatform() : impl_(std::make_unique<Impl>()) {
   for (const std::string& w :
        {WaitUnitWarning(std::getenv("VARLO_WAIT_UNIT_US")), BufferFramesWarning()})
     if (!w.empty()) impl_->notes += "varlo: " + w + "\n";
-  std::string warning;
-  impl_->sound = OpenSoundOutput(Env("VARLO_AUDIO"), impl_->clock.Now(), warning);
-  if (!warning.empty()) impl_->notes += warning + "\n";
-  constexpr std::string_view kNoSound = "varlo: no sound: ";
-  if (std::string_view(warning).starts_with(kNoSound)) {
-    impl_->noSound = warning.substr(kNoSound.size(), warning.find('\n') - kNoSound.size());
-  }
   impl_->terminal.SetTitle(WindowTitle("", impl_->noSound));
 }
 
@@ -279,6 +322,7 @@ void RealPlatform::Shutdown(std::string_view lastLines) {
 
 bool RealPlatform::KeyWaiting() {
   Impl& m = *impl_;
+  m.StartSound();
   m.TakeSignals();
   // A loop that polls is waiting for a key; a single look between two notes
   // of a song is not.
@@ -298,6 +342,7 @@ bool RealPlatform::KeyWaiting() {
 
 uint8_t RealPlatform::ReadKeyChar() {
   Impl& m = *impl_;
+  m.StartSound();
   m.idle = false;
   for (;;) {
     m.TakeSignals();
@@ -323,6 +368,7 @@ void RealPlatform::ToneOff() {
 
 void RealPlatform::Wait(uint16_t n) {
   Impl& m = *impl_;
+  m.StartSound();
   m.idle = false;
   m.TakeSignals();
   // The deadline is set before drawing, so the frame's time is part of the wait.
@@ -336,6 +382,7 @@ void RealPlatform::Wait(uint16_t n) {
 void RealPlatform::WaitRepeated(int times, uint16_t n) {
   if (times <= 0) return;
   Impl& m = *impl_;
+  m.StartSound();
   m.idle = false;
   m.TakeSignals();
   const int64_t from = m.clock.ScheduleTime();
@@ -347,6 +394,7 @@ void RealPlatform::WaitRepeated(int times, uint16_t n) {
 
 void RealPlatform::HoldMessage(int ms) {
   Impl& m = *impl_;
+  m.StartSound();
   m.idle = false;
   m.TakeSignals();
   // Real time, not Wait units: the message must stay readable at any tempo.
@@ -369,6 +417,7 @@ void RealPlatform::LineEnded() {
 }
 
 void RealPlatform::ShowSongName(std::string_view name) {
+  impl_->songName = name;
   impl_->terminal.SetTitle(WindowTitle(name, impl_->noSound));
 }
 

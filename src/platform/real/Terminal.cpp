@@ -573,20 +573,17 @@ bool Terminal::ReadKeys(std::string& keys) {
   if (!typedEarly_.empty()) {
     decoder_.Feed(input_.ToUtf8(typedEarly_), lineInput_, keys);
     typedEarly_.clear();
+    pendingSinceNs_ = MonotonicNowNs();
   }
   std::size_t taken = 0;
-  for (;;) {
-    const KeyDecoder::Pending waiting = decoder_.Waiting();
-    // A sequence arrives in one piece; only a lone ESC (the Escape key) or a
-    // sequence cut by a slow line is worth a short wait.
-    const int timeoutMs = waiting == KeyDecoder::Pending::kNothing ? 0 : kEscapeDelayMs;
+  // Only what is there is read: a look for a key between two notes must not
+  // hold the song. The rest of a sequence begun is given the escape delay on
+  // the clock, and the caller's waits watch for it (KeyPendingLeftMs).
+  while (taken < kMaxReadBytes) {
     pollfd p{STDIN_FILENO, POLLIN, 0};
-    int n = poll(&p, 1, taken >= kMaxReadBytes ? 0 : timeoutMs);
+    int n = poll(&p, 1, 0);
     if (n < 0 && errno == EINTR) continue;  // the caller looks at the signal afterwards
-    if (n <= 0 || taken >= kMaxReadBytes) {
-      if (n == 0 && waiting != KeyDecoder::Pending::kNothing) decoder_.Flush(keys);
-      return true;
-    }
+    if (n <= 0) break;
     if ((p.revents & POLLIN) == 0) return false;
     char buf[4096];
     ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
@@ -596,7 +593,18 @@ bool Terminal::ReadKeys(std::string& keys) {
     decoder_.Feed(input_.ToUtf8(std::string_view(buf, static_cast<std::size_t>(got))), lineInput_,
                   keys);
     taken += static_cast<std::size_t>(got);
+    pendingSinceNs_ = MonotonicNowNs();
   }
+  if (decoder_.Waiting() != KeyDecoder::Pending::kNothing && KeyPendingLeftMs() == 0) {
+    decoder_.Flush(keys);
+  }
+  return true;
+}
+
+int Terminal::KeyPendingLeftMs() const {
+  if (decoder_.Waiting() == KeyDecoder::Pending::kNothing) return -1;
+  const int64_t left = pendingSinceNs_ + int64_t{kEscapeDelayMs} * 1'000'000 - MonotonicNowNs();
+  return left <= 0 ? 0 : static_cast<int>((left + 999'999) / 1'000'000);
 }
 
 }  // namespace varlo

@@ -57,10 +57,14 @@ class Terminal {
   // one; the title found at Open is given back at Close.
   void SetTitle(std::string_view title) { title_ = title; }
 
-  // Appends the key characters of every key the terminal has sent, waiting
-  // only for the rest of an escape sequence begun. False when the terminal
-  // is gone.
+  // Appends the key characters of every key the terminal has sent, without
+  // waiting: a sequence begun (a lone ESC) is decided by a later call, when
+  // more bytes have come or the escape delay has passed. False when the
+  // terminal is gone.
   bool ReadKeys(std::string& keys);
+  // How long until a sequence begun is decided, for the caller's waits to
+  // watch the terminal meanwhile (0: the next ReadKeys decides; -1: none).
+  int KeyPendingLeftMs() const;
 
   // A paste whose end marker is lost ends only after time spent waiting for
   // input with nothing coming: how long a wait for input may still last
@@ -105,7 +109,8 @@ class Terminal {
   LocaleInput input_;
   KeyDecoder decoder_;
   FrameWriter writer_;
-  int64_t pasteQuietNs_ = 0;  // waited for input with no byte of the paste
+  int64_t pasteQuietNs_ = 0;    // waited for input with no byte of the paste
+  int64_t pendingSinceNs_ = 0;  // the last byte of a sequence begun came
   bool suspended_ = false;
   std::string pasteOn_, pasteOff_;  // empty where the terminal has no bracketed paste
   bool relayout_ = true;

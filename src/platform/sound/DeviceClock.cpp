@@ -27,12 +27,16 @@ void DeviceClock::Restart(int64_t nowNs, int silentBuffers) {
   holdSinceNs_ = -1;
   openedNs_.store(nowNs, std::memory_order_relaxed);
   lastBufferNs_.store(-1, std::memory_order_relaxed);
+  playing_.store(false, std::memory_order_relaxed);
   rendered_.store(kNothing, std::memory_order_release);
 }
 
 bool DeviceClock::Begin(int64_t nowNs, int64_t position, std::optional<int64_t> firstQueued,
                         bool silent) {
   const int64_t now = Sample(nowNs);
+  // What a start or a pause costs is heard only while something sounds or a
+  // song plays.
+  const bool heard = !silent || madeUntil_.load(std::memory_order_acquire) != kAllMade;
   if (silentLeft_ > 0) {
     --silentLeft_;
     return false;
@@ -44,14 +48,18 @@ bool DeviceClock::Begin(int64_t nowNs, int64_t position, std::optional<int64_t> 
     startPosition_ = position;
     gapNs_ = 0;
     startNoticed_ = false;
-    Noticed(nowNs - openedNs_.load(std::memory_order_relaxed), position);
+    if (heard) Noticed(nowNs - openedNs_.load(std::memory_order_relaxed), position);
   } else if (!paced_) {
     gapNs_ = nowNs - lastBufferNs_.load(std::memory_order_relaxed);
-    Noticed(gapNs_, position);
+    if (heard) Noticed(gapNs_, position);
+    // The first buffer may be asked for as the stream is made, long before
+    // it plays: the stream plays from its second.
+    playing_.store(true, std::memory_order_release);
     // Nothing sounds, nothing waits and nothing is held back: the device may
     // be set to our clock again, so that the next wait starts from now.
     if (silent && madeUntil_.load(std::memory_order_acquire) == kAllMade) offset_ = position - now;
   }
+  if (paced_ && started_) playing_.store(true, std::memory_order_release);
   lastBufferNs_.store(nowNs, std::memory_order_release);
   return true;
 }
@@ -79,9 +87,12 @@ int64_t DeviceClock::RenderAtNs(int64_t nowNs, int64_t position, int64_t size) {
     return nowNs;  // at the device's own pace: the program has its lead
   }
   // A program woken late (a busy machine), or a device catching up, would
-  // play past the sample of a change not yet made: wait for it.
+  // play past the sample of a change not yet made: wait for it. Unless the
+  // program is waiting for this device: then no change comes before the
+  // buffer is played (a rest makes none).
   const int64_t made = madeUntil_.load(std::memory_order_acquire);
-  if (made >= from + size || made == heldFor_) {
+  const int64_t target = target_.load(std::memory_order_acquire);
+  if (made >= from + size || made == heldFor_ || target != kNone) {
     holdSinceNs_ = -1;
     return nowNs;
   }
@@ -89,6 +100,7 @@ int64_t DeviceClock::RenderAtNs(int64_t nowNs, int64_t position, int64_t size) {
   if (!paced_ && nowNs - holdSinceNs_ >= kBurstHoldBoundNs) {
     heldFor_ = made;  // the program is doing something else: not held again for it
     holdSinceNs_ = -1;
+    ++changesLate_;
     return nowNs;
   }
   return nowNs + 200'000;
@@ -117,7 +129,7 @@ int64_t DeviceClock::UntilPlayedNs(int64_t timeNs, int64_t nowNs) {
     // Not started, or stalled, for too long: go on at the device's pace from
     // where it stopped, by our clock.
     outwaited_ = true;
-    if (lastNs < 0) return timeNs - nowNs;
+    if (lastNs < 0 || rendered == kNothing) return timeNs - nowNs;
     return lastNs + NsAt(target - rendered) - nowNs;
   }
   target_.store(target, std::memory_order_release);
@@ -136,7 +148,11 @@ void DeviceClock::DrainWake() {
 
 bool DeviceClock::Started(int64_t nowNs) const {
   const int64_t lastNs = lastBufferNs_.load(std::memory_order_acquire);
-  return lastNs >= 0 && nowNs - lastNs < kBoundNs;
+  return playing_.load(std::memory_order_acquire) && lastNs >= 0 && nowNs - lastNs < kBoundNs;
+}
+
+bool DeviceClock::SongPlays() const {
+  return madeUntil_.load(std::memory_order_acquire) != kAllMade;
 }
 
 void DeviceClock::MadeUntil(int64_t timeNs) {
@@ -144,7 +160,13 @@ void DeviceClock::MadeUntil(int64_t timeNs) {
 }
 
 std::string DeviceClock::Report() const {
-  if (lateStarts_ == 0 && stalls_ == 0 && !outwaited_) return {};
+  std::string late;
+  if (changesLate_ > 0) {
+    late = "varlo: " + std::to_string(changesLate_) + " tone change" +
+           (changesLate_ == 1 ? " was" : "s were") +
+           " made too late for the sound device and sounded late (the program was held up)";
+  }
+  if (lateStarts_ == 0 && stalls_ == 0 && !outwaited_) return late;
   std::string text = "varlo: the sound device";
   char part[120];
   if (lateStarts_ > 0) {
@@ -165,7 +187,7 @@ std::string DeviceClock::Report() const {
   } else {
     text += "; the song waited for it";
   }
-  return text;
+  return late.empty() ? text : late + "\n" + text;
 }
 
 }  // namespace varlo

@@ -74,9 +74,13 @@ class DeviceClock {
   // Readable once the device has rendered up to the time last asked about.
   int WakeFd() const { return wakeFd_; }
   void DrainWake();
-  // The stream has rendered its first buffer and has not stalled past the
+  // The stream plays (it has rendered a buffer after its first, which a
+  // server may ask for long before it plays) and has not stalled past the
   // bound at `nowNs`.
   bool Started(int64_t nowNs) const;
+  // A schedule of changes is under way (MadeUntil has not said kAllMade):
+  // its rests are part of the song.
+  bool SongPlays() const;
   // Every change before clock time `timeNs` has been made (kAllMade: any
   // change to come is live).
   void MadeUntil(int64_t timeNs);
@@ -103,7 +107,8 @@ class DeviceClock {
   int64_t heldFor_ = kNothing;  // the last MadeUntil a hold gave up on
   // Shared.
   std::atomic<int64_t> openedNs_{0};
-  std::atomic<int64_t> lastBufferNs_{-1};     // -1: the stream has not started
+  std::atomic<int64_t> lastBufferNs_{-1};  // -1: the stream has not started
+  std::atomic<bool> playing_{false};
   std::atomic<int64_t> rendered_{kNothing};   // clock sample rendered up to
   std::atomic<int64_t> target_{kNone};        // what the program waits for
   std::atomic<int64_t> madeUntil_{kAllMade};  // clock sample
@@ -111,6 +116,7 @@ class DeviceClock {
   int64_t lateStarts_ = 0, worstStartNs_ = 0;
   bool startNoticed_ = false;
   int64_t stalls_ = 0, stalledNs_ = 0;
+  int64_t changesLate_ = 0;  // holds given up: a change landed after its sample
   // Program thread.
   bool outwaited_ = false;  // a start or a stall passed the bound
 };

@@ -29,7 +29,7 @@ f.save("two.mid")
 TEST_F(ConvertTest, TheTuneIsTakenOverTheBassBeforeIt) {
   Shell(kMakeBassFirst);
   ASSERT_EQ(status, 0);
-  ASSERT_EQ(Convert({"two.mid", "two.vlo"}), 0) << err;
+  ASSERT_EQ(Convert({"--timing", "exact", "two.mid", "two.vlo"}), 0) << err;
   // Keys 72.. (pitch index 39..), each 500 ms less its gap of 3.333 ms.
   EXPECT_EQ(Read("two.vlo").substr(0, 30), "39 497 \r\n41 496 \r\n43 497 \r\n44 ");
   EXPECT_EQ(err.substr(0, err.find('\n')),
@@ -42,7 +42,7 @@ TEST_F(ConvertTest, TheTuneIsTakenOverTheBassBeforeIt) {
   for (const std::vector<std::string>& pick :
        {std::vector<std::string>{"--track", "1"}, std::vector<std::string>{"--channel", "1"}}) {
     std::vector<std::string> args = pick;
-    args.insert(args.end(), {"two.mid", "bass.vlo"});
+    args.insert(args.end(), {"--timing", "exact", "two.mid", "bass.vlo"});
     ASSERT_EQ(Convert(args), 0) << err;
     EXPECT_EQ(Read("bass.vlo").substr(0, 11), "7 497 la\r\n1") << pick[0];
   }

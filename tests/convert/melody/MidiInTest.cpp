@@ -44,7 +44,7 @@ f.save("busy.mid")
 TEST_F(ConvertTest, BusyMidiBecomesOneVoiceOf499Lines) {
   Shell(kMakeBusy);
   ASSERT_EQ(status, 0);
-  ASSERT_EQ(Convert({"busy.mid", "busy.vlo"}), 0) << err;
+  ASSERT_EQ(Convert({"--timing", "exact", "busy.mid", "busy.vlo"}), 0) << err;
   // At Tempo 30 a Duration unit holds 1 ms (0.99999); every slot is followed
   // by the gap of 3.333 ms. The chord keeps its top (67, index 34); the
   // rest after it fills to the next onset; key 20 moves up two octaves and
@@ -120,12 +120,13 @@ f = mido.MidiFile(ticks_per_beat=480, charset="utf-8"); f.tracks.append(t); f.sa
   // Tempo 3 and no gap: a Duration unit is 0.1 ms; the trailing silence of
   // 300 ms, less the empty slot a load adds (100 units, 10 ms), is a rest.
   dir.Put("tempo.cfg", "3 (t)\r\n0 (g)\r\n400 (q)\r\n");
-  ASSERT_EQ(Convert({"one.mid", "one.vlo"}), 0) << err;
+  ASSERT_EQ(Convert({"--timing", "exact", "one.mid", "one.vlo"}), 0) << err;
   EXPECT_EQ(Read("one.vlo"), "36 9000 caf\x82 au lait\r\n0 2900 \r\n");
   // Capped: 900 ms at Tempo 1 in units of 10 us is 90000 units; what the
   // note cannot hold is silent, with the 300 ms after it less the empty
   // slot's 1 ms: 871.33 ms of rests, two full and the remainder.
-  ASSERT_EQ(Convert({"--tempo", "1", "--gap", "0", "--wait-unit-us", "10", "one.mid", "one.vlo"}),
+  ASSERT_EQ(Convert({"--timing", "exact", "--tempo", "1", "--gap", "0", "--wait-unit-us", "10",
+                     "one.mid", "one.vlo"}),
             0);
   EXPECT_EQ(Read("one.vlo"), "36 32767 caf\x82 au lait\r\n0 32767 \r\n0 32767 \r\n0 21599 \r\n");
   EXPECT_NE(err.find(": line 1: a note longer than Duration 32767 holds, capped (its end is "
@@ -151,12 +152,69 @@ t = mido.MidiTrack([mido.MetaMessage("set_tempo", tempo=480000),
 f = mido.MidiFile(ticks_per_beat=480); f.tracks.append(t); f.save("gap.mid")
 ')");
   ASSERT_EQ(status, 0);
-  ASSERT_EQ(Convert({"gap.mid", "gap.vlo"}), 0) << err;
+  ASSERT_EQ(Convert({"--timing", "exact", "gap.mid", "gap.vlo"}), 0) << err;
   // The silence is a full rest (32767 units and its gap, 32770 ms) and the
   // remainder (7223 units): the second note starts on time and keeps its
   // length.
   EXPECT_EQ(Read("gap.vlo"), "27 250 \r\n0 32767 \r\n0 7223 \r\n29 250 \r\n");
-  EXPECT_EQ(err, "");
+  EXPECT_EQ(err, "varlo-convert: " + dir.path() +
+                     "/gap.mid: the melody taken from track 1, channel 1, the file's only part\n");
+}
+
+// On the file's beat by default: at 125 a minute a quarter note is 480
+// Durations at Tempo 30, each value a whole number of 32nd notes of it with
+// no gap taken off (the staccato eighth's slot is a whole eighth). A lead-in
+// of 17 quarter notes is said, and --trim leaves it out.
+TEST_F(ConvertTest, MidiIsReadOnItsBeatAndALongLeadInIsSaidOrTrimmed) {
+  Shell(R"(/usr/bin/python3 -c '
+import mido
+t = mido.MidiTrack([mido.MetaMessage("set_tempo", tempo=480000),
+    mido.Message("note_on", note=60, velocity=80, time=17 * 480),
+    mido.Message("note_off", note=60, time=230),
+    mido.Message("note_on", note=62, velocity=80, time=10),
+    mido.Message("note_off", note=62, time=480)])
+f = mido.MidiFile(ticks_per_beat=480); f.tracks.append(t); f.save("late.mid")
+')");
+  ASSERT_EQ(status, 0);
+  const std::string d = "varlo-convert: " + dir.path() + "/late.mid: ";
+  const std::string part = d + "the melody taken from track 1, channel 1, the file's only part\n";
+  const std::string beat = d +
+                           "read on the file's beat: its quarter note (480 ticks, 125 a minute) is "
+                           "Duration 480 at Tempo 30, each Duration a whole number of 60 (a 32nd "
+                           "note); --timing exact reads it as it sounds\n";
+  ASSERT_EQ(Convert({"late.mid", "late.vlo"}), 0) << err;
+  EXPECT_EQ(Read("late.vlo"), "0 8160 \r\n27 240 \r\n29 480 \r\n");
+  EXPECT_EQ(err, part + d +
+                     "the tune starts after 8.2 s of silence; --trim starts the song at its first "
+                     "note\n" +
+                     beat);
+  ASSERT_EQ(Convert({"--trim", "late.mid", "late.vlo"}), 0) << err;
+  EXPECT_EQ(Read("late.vlo"), "27 240 \r\n29 480 \r\n");
+  EXPECT_EQ(err, part + d + "the 8.2 s of silence before the first note left out\n" + beat);
+  // Exported again, the song finds its quarter note.
+  ASSERT_EQ(Convert({"late.vlo", "late.musicxml"}), 0) << err;
+  EXPECT_NE(err.find("a quarter note of 480"), std::string::npos) << err;
+}
+
+// A strummed chord, its notes 4 ms apart, is one note, its top; the lower
+// notes that ring on after it (the strum's tails) are no notes of their own.
+TEST_F(ConvertTest, AStrumIsItsTopNote) {
+  Shell(R"(/usr/bin/python3 -c '
+import mido
+t = mido.MidiTrack([mido.MetaMessage("set_tempo", tempo=480000),
+    mido.Message("note_on", note=60, velocity=80), mido.Message("note_on", note=64, velocity=80, time=4),
+    mido.Message("note_on", note=67, velocity=80, time=4), mido.Message("note_off", note=67, time=392),
+    mido.Message("note_off", note=60, time=80), mido.Message("note_off", note=64),
+    mido.Message("note_on", note=69, velocity=80), mido.Message("note_off", note=69, time=480)])
+f = mido.MidiFile(ticks_per_beat=480); f.tracks.append(t); f.save("strum.mid")
+')");
+  ASSERT_EQ(status, 0);
+  // At 1 ms a tick the quarter note is 480 Durations: G for 400 ticks is
+  // seven 32nd notes of 60, then the rest of the beat and the A.
+  ASSERT_EQ(Convert({"strum.mid", "strum.vlo"}), 0) << err;
+  EXPECT_EQ(Read("strum.vlo"), "34 420 \r\n0 60 \r\n36 480 \r\n");
+  ASSERT_EQ(Convert({"--timing", "exact", "strum.mid", "strum.vlo"}), 0) << err;
+  EXPECT_EQ(Read("strum.vlo"), "34 400 \r\n0 73 \r\n36 480 \r\n");
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(ConvertTest, GridMetreKeyAndPickup) {
 TEST_F(ConvertTest, GridSaysWhatItRoundsAndClamps) {
   // 333 of 400 is 799.2 ticks; 250 is 600 exactly.
   dir.Put("odd.vlo", "36 333 a\r\n36 250 b\r\n36 333 c\r\n");
-  ASSERT_EQ(Convert({"odd.vlo", "odd.mid"}), 0) << err;
+  ASSERT_EQ(Convert({"--quarter", "400", "odd.vlo", "odd.mid"}), 0) << err;
   EXPECT_EQ(err, "varlo-convert: " + dir.path() +
                      "/odd.mid: 2 durations that are no whole number of ticks (960 a quarter of "
                      "400) written to the nearest tick\n");

@@ -55,8 +55,10 @@ TEST_F(ConvertTest, MidiIsReadAsPlayersReadIt) {
       {"high.mid", 0, tune,
        d + "high.mid: 2 data bytes above 127 read as their low 7 bits, as players read them\n"},
       {"tune.rmi", 0, tune, ""},
+      // Cut after the tune's track: its only part, said so.
       {"cut2.mid", 0, tune,
-       d + "cut2.mid: the file ends after track 2 of 3: the whole tracks before it read\n"},
+       d + "cut2.mid: the file ends after track 2 of 3: the whole tracks before it read\n" + d +
+           "cut2.mid: the melody taken from track 2, channel 1, the file's only part\n"},
       {"cut1.mid", 1, "",
        d + "cut1.mid: damaged MIDI file: the file ends after track 1 of 3, and no whole track "
            "holds notes\n"},
@@ -64,7 +66,7 @@ TEST_F(ConvertTest, MidiIsReadAsPlayersReadIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     std::filesystem::remove(dir / "x.vlo");
-    EXPECT_EQ(Convert({c.file, "x.vlo"}), c.status);
+    EXPECT_EQ(Convert({"--timing", "exact", c.file, "x.vlo"}), c.status);
     if (c.status == 0) {
       EXPECT_EQ(Read("x.vlo"), c.song);
       const bool whole = std::string(c.file) != "cut2.mid";

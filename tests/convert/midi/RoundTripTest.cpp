@@ -1,6 +1,7 @@
-// Song to MIDI to song gives back the notes and durations of the demo songs,
-// and of willcirc up to its restart marker, in either timing; a grid file
-// gives back the syllables too.
+// Song to MIDI to song gives back every line of the demo songs and of songs
+// made by hand, in either timing: notes, durations, rests (two in a row stay
+// two), syllables (the blanks around them aside), the restart marker and
+// the lines after it, which are never played.
 #include "convert/ConvertFixture.h"
 
 namespace varlo::test {
@@ -34,21 +35,54 @@ std::vector<Line> Slots(const std::string& text, bool withSyllables) {
   return slots;
 }
 
-TEST_F(ConvertTest, DemoSongsComeBackThroughMidi) {
+// A song as its file holds it: a syllable is 12 characters at most.
+std::vector<Line> Loaded(const std::string& text) {
+  std::vector<Line> slots = Slots(text, true);
+  for (Line& l : slots) {
+    l.syllable.resize(std::min<std::size_t>(l.syllable.size(), 12));
+    l.syllable.erase(l.syllable.find_last_not_of(' ') + 1);
+  }
+  return slots;
+}
+
+TEST_F(ConvertTest, SongsComeBackThroughMidiLineForLine) {
+  struct Song {
+    std::string name, text;
+    bool exact = true;  // also through a file at the exact timing
+  };
+  std::vector<Song> songs;
+  for (const char* song : {"Oratel", "Sanctiva", "Birthday", "Spangled", "willcirc"})
+    songs.push_back({song, Read(std::string(song) + ".vlo")});
+  const Song made[] = {
+      // "@" sounds a marker in slot 1 as pitch -1, which a file at the
+      // exact timing holds as a key an import moves into the 60 pitches.
+      {"markerFirst", "-1 100\r\n36 400 never\r\n0 200\r\n", false},
+      {"markerMiddle", "36 400 a\r\n-1 50\r\n40 400 b\r\n0 0\r\n41 200 c-\r\n"},
+      {"markerLast", "36 400 a\r\n38 200 b\r\n-1 100\r\n"},
+      {"twoRests", "36 400 a\r\n0 400\r\n0 3200\r\n38 400 b\r\n"},
+      {"restsFirstAndLast", "0 200\r\n0 200\r\n36 400 a\r\n0 800\r\n0 100\r\n"},
+      // Without a gap a note of Duration 0 takes no time at the exact timing.
+      {"zeroNote", "36 400 a\r\n40 0\r\n38 400 b\r\n", false},
+      {"zeroRest", "36 400 a\r\n0 0\r\n38 400 b\r\n"},
+      {"blanks", "36 400    lead\r\n38 400 trail   \r\n40 400  in mid \r\n"},
+      {"words", "36 200 Hap-\r\n36 200 py\r\n38 400 birth-\r\n36 400 day\r\n"},
+      {"longRest", "36 400 a\r\n0 32767\r\n0 32767\r\n36 400 b\r\n-1 0\r\n"},
+  };
+  songs.insert(songs.end(), std::begin(made), std::end(made));
   for (const char* timing : {"grid", "exact"}) {
     for (int gap : {100, 0}) {
-      for (const char* song : {"Oratel", "Sanctiva", "Birthday", "Spangled", "willcirc"}) {
-        SCOPED_TRACE(std::string(song) + " with InterNote " + std::to_string(gap) + ", " + timing);
-        const std::string name = song;
-        const bool grid = timing == std::string("grid");
-        dir.Put("tempo.cfg", "30 (t)\r\n" + std::to_string(gap) + " (g)\r\n400 (q)\r\n");
-        ASSERT_EQ(Convert({"--timing", timing, name + ".vlo", name + ".mid"}), 0) << err;
-        ASSERT_EQ(Convert({name + ".mid", "back.vlo"}), 0) << err;
+      dir.Put("tempo.cfg", "30 (t)\r\n" + std::to_string(gap) + " (g)\r\n400 (q)\r\n");
+      for (const Song& song : songs) {
+        if (!song.exact && timing == std::string("exact")) continue;
+        SCOPED_TRACE(song.name + " with InterNote " + std::to_string(gap) + ", " + timing);
+        dir.Put(song.name + ".vlo", song.text);
+        ASSERT_EQ(Convert({"--timing", timing, "--quarter", "400", song.name + ".vlo",
+                           song.name + ".mid"}),
+                  0)
+            << err;
+        ASSERT_EQ(Convert({song.name + ".mid", "back.vlo"}), 0) << err;
         EXPECT_EQ(err, "");
-        std::vector<Line> want = Slots(Read(name + ".vlo"), grid);
-        for (std::size_t i = 0; i < want.size(); ++i)
-          if (want[i].note == -1) want.resize(i);
-        EXPECT_EQ(Slots(Read("back.vlo"), grid), want);
+        EXPECT_EQ(Loaded(Read("back.vlo")), Loaded(song.text));
       }
     }
   }

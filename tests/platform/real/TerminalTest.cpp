@@ -565,6 +565,42 @@ TEST(RealPlatform, EscapeSplitByASlowLine) {
   EXPECT_EQ(child.ExitStatus(), 0);
 }
 
+// A look for a key between two notes takes only the bytes that are there: a
+// lone ESC is decided while the next note sounds, never by waiting inside the
+// look, and a backquote typed after it still stops the song.
+TEST(RealPlatform, ALookForAKeyNeverWaitsForTheRestOfASequence) {
+  using std::string_literals::operator""s;
+  PtyChild child(80, 25, [] {
+    RealPlatform p;
+    std::string got, slow;
+    for (int look = 0; look < 3; ++look) {
+      Sync();
+      usleep(30'000);  // the key has come
+      const int64_t start = MonotonicNowNs();
+      const bool waiting = p.KeyWaiting();
+      if (MonotonicNowNs() - start > 20'000'000) slow += std::to_string(look) + " ";
+      if (waiting) got.push_back(static_cast<char>(p.ReadKeyChar()));
+      p.Wait(6000);  // the next note: 200 ms at the default unit
+      while (p.KeyWaiting()) got.push_back(static_cast<char>(p.ReadKeyChar()));
+    }
+    PtyChild::Report(slow + "|" + got);
+    p.Shutdown();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  child.NextStep();
+  child.Type("\x1b");  // Escape alone
+  child.NextStep();
+  child.Type("\x1b");  // Escape, then the stop key while the note sounds
+  usleep(150'000);
+  child.Type("`");
+  child.NextStep();
+  child.Type("\x1b[A");  // Up, whole
+  EXPECT_EQ(child.Reported(), "|\x1b\x1b`\0H"s);
+  child.Rest();
+  EXPECT_EQ(child.ExitStatus(), 0);
+}
+
 // Keys typed faster than a song takes them (one after each note) queue as
 // in a terminal's own buffer: the oldest are kept, and past 4096 the newest
 // are dropped rather than held without end. Each round the parent types 1000

@@ -185,16 +185,60 @@ TEST(DeviceClockTest, TheProgramWaitsWithTheDevice) {
   EXPECT_FALSE(clock.Begin(1 * kMs, 0, SampleAt(10 * kMs), false)) << "the silent buffer";
   EXPECT_FALSE(clock.Started(2050 * kMs));
   EXPECT_TRUE(clock.Begin(2050 * kMs, 0, SampleAt(10 * kMs), false));
-  EXPECT_TRUE(clock.Started(2050 * kMs));
+  EXPECT_FALSE(clock.Started(2050 * kMs)) << "a first buffer may be asked for long before it plays";
   EXPECT_EQ(clock.offset(), -SampleAt(10 * kMs)) << "what was queued plays from the start";
   clock.Rendered(256);
   EXPECT_GT(clock.UntilPlayedNs(20 * kMs, 2051 * kMs), 0);
   clock.Begin(2055 * kMs, 256, std::nullopt, false);
+  EXPECT_TRUE(clock.Started(2055 * kMs));
   clock.Rendered(512);
   EXPECT_LE(clock.UntilPlayedNs(10 * kMs + NsAt(500), 2056 * kMs), 0);
   const std::string report = clock.Report();
   EXPECT_NE(report.find("started late 1 time (at worst 2.05 s)"), std::string::npos) << report;
   EXPECT_NE(report.find("past 2 s"), std::string::npos) << report;
+}
+
+// A rest makes no change: a device never holds its buffer for one while the
+// program waits for that buffer to be played, at a stream's start (a
+// greeting that begins with a rest) or on a file paced by our clock.
+TEST(DeviceClockTest, ARestNeverWaitsForAChangeThatWillNotCome) {
+  for (const bool paced : {false, true}) {
+    SCOPED_TRACE(paced ? "a file" : "a device with a clock of its own");
+    DeviceClock clock(0, paced);
+    clock.Restart(0);
+    clock.MadeUntil(2 * kMs);  // a rest of 2 ms is the first wait
+    EXPECT_GT(clock.UntilPlayedNs(2 * kMs, 0), 0) << "waits for the device";
+    ASSERT_TRUE(clock.Begin(1 * kMs, 0, std::nullopt, true));
+    EXPECT_LE(clock.RenderAtNs(1 * kMs, 0, 256), 1 * kMs) << "rendered at once";
+    clock.Rendered(256);
+    EXPECT_LE(clock.UntilPlayedNs(2 * kMs, 1 * kMs), 0);
+    // The program, busy between two waits, has yet to make the change of
+    // the next one: now the buffer that would pass it is held.
+    clock.MadeUntil(8 * kMs);
+    if (!paced) {
+      ASSERT_TRUE(clock.Begin(2 * kMs, 256, std::nullopt, true));
+      EXPECT_GT(clock.RenderAtNs(2 * kMs, 256, 256), 2 * kMs) << "held for the change";
+    }
+  }
+}
+
+// What is said after the run is what the user heard: a late start or a
+// pause while nothing sounds and no song plays costs nothing and is not said.
+TEST(DeviceClockTest, OnlyWhatWasHeardIsSaid) {
+  DeviceClock clock(0, false);
+  clock.Restart(0);
+  clock.Begin(500 * kMs, 0, std::nullopt, true);  // a start late, in silence
+  clock.Rendered(256);
+  clock.Begin(505 * kMs, 256, std::nullopt, true);
+  clock.Rendered(512);
+  clock.Begin(905 * kMs, 9600, std::nullopt, true);  // a pause in the key loop
+  clock.Rendered(9856);
+  EXPECT_EQ(clock.Report(), "");
+  clock.MadeUntil(2000 * kMs);  // a song plays: its rest waits with the device
+  clock.Begin(1305 * kMs, 9856, std::nullopt, true);
+  clock.Rendered(10112);
+  EXPECT_NE(clock.Report().find("stalled 1 time (0.40 s in all)"), std::string::npos)
+      << clock.Report();
 }
 
 // The program sleeps in poll on WakeFd: it becomes readable when the device

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -6,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/Monotonic.h"
 #include "platform/sound/outputs/SoundOutput.h"
+#include "support/PulseServer.h"
 #include "support/TempFolder.h"
 
 namespace varlo {
@@ -86,6 +89,45 @@ TEST_F(PulseOutputTest, AServerThatNeverAnswersIsGivenUp) {
   out = OpenSoundOutput("pulse", MonotonicNowNs(), warning);
   EXPECT_TRUE(warning.starts_with("varlo: no sound: pulse: the PulseAudio server did not answer\n"))
       << warning;
+}
+
+// A tone change never waits for the sound server: the program, woken 30 ms
+// late on every fifth note (a busy machine), makes each change while the
+// server's thread may be holding a buffer for it.
+TEST_F(PulseOutputTest, AToneChangeNeverWaitsForTheServer) {
+  test::PulseServer server;
+  std::string why;
+  if (!server.Start(dir.path(), why)) GTEST_SKIP() << why;
+  setenv("PULSE_SERVER", server.address().c_str(), 1);
+  std::string warning;
+  auto out = OpenSoundOutput("pulse", MonotonicNowNs(), warning);
+  ASSERT_EQ(warning, "");
+  const int64_t lead = out->LeadNs();
+  int64_t t = MonotonicNowNs();
+  out->SetLiveTone(440, t);
+  std::vector<int64_t> slow;
+  for (int i = 1; i <= 300; ++i) {
+    t += 20 * kMs;
+    out->MadeUntil(t);
+    int64_t left;
+    while ((left = out->UntilPlayedNs(t - lead, MonotonicNowNs())) > 0) {
+      pollfd wake{out->WakeFd(), POLLIN, 0};
+      poll(&wake, 1, static_cast<int>(left / kMs) + 1);
+      out->DrainWake();
+    }
+    if (i % 5 == 0) usleep(30'000);
+    const int64_t before = MonotonicNowNs();
+    out->SetTone(i % 2 == 0 ? 440 : 0, t);
+    if (const int64_t took = MonotonicNowNs() - before; took > 1 * kMs) slow.push_back(took);
+  }
+  out->MadeUntil(SoundOutput::kAllMade);
+  out->Close(t + 20 * kMs);
+  std::string list;
+  for (int64_t ns : slow) list += std::to_string(ns / 1000) + " us ";
+  // A machine busy beside the test may take the thread away now and then;
+  // a change held by the server's lock waits its 20 ms bound.
+  EXPECT_LE(slow.size(), 3u) << list;
+  for (int64_t ns : slow) EXPECT_LT(ns, 5 * kMs) << list;
 }
 
 }  // namespace

@@ -13,9 +13,10 @@ AudioTrace::AudioTrace() {
   took.reserve(kCapacity);
   opened.reserve(kCapacity);
   presented.reserve(kCapacity);
+  dry.reserve(kCapacity);
 }
 
-void AudioTrace::Write(int frames, int64_t leadNs) const {
+void AudioTrace::Write(int frames, int64_t leadNs, const std::string& said) const {
   if (!on()) return;
   std::FILE* f = std::fopen(path.c_str(), "w");
   if (f == nullptr) return;
@@ -31,6 +32,13 @@ void AudioTrace::Write(int frames, int64_t leadNs) const {
                  static_cast<long long>(o.firstCallbackNs));
   for (const Presented& p : presented)
     std::fprintf(f, "frame %lld\n", static_cast<long long>(p.ns));
+  for (const Dry& d : dry) std::fprintf(f, "dry %lld\n", static_cast<long long>(d.ns));
+  for (size_t at = 0; at < said.size();) {
+    size_t end = said.find('\n', at);
+    if (end == std::string::npos) end = said.size();
+    std::fprintf(f, "said %s\n", said.substr(at, end - at).c_str());
+    at = end + 1;
+  }
   std::fclose(f);
 }
 

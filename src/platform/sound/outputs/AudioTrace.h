@@ -1,6 +1,7 @@
 // VARLO_AUDIO_TRACE=PATH: every change as the program made it and as the
-// device took it (with its sample), every start of the device and every
-// frame presented, for the benchmarks. Filled
+// device took it (with its sample), every start of the device, every frame
+// presented, every time the device ran dry in a note and what the user was
+// told after the run, for the benchmarks. Filled
 // without allocation, written when the output closes.
 #pragma once
 
@@ -27,6 +28,9 @@ struct AudioTrace {
   struct Presented {
     int64_t ns;  // a frame reached the screen
   };
+  struct Dry {
+    int64_t ns;  // the device ran out of samples while a note sounded
+  };
   static constexpr size_t kCapacity = 1 << 16;
 
   // Reads VARLO_AUDIO_TRACE; off when it is unset or empty.
@@ -44,13 +48,18 @@ struct AudioTrace {
   void Add(const Presented& p) {
     if (presented.size() < kCapacity) presented.push_back(p);
   }
-  void Write(int frames, int64_t leadNs) const;
+  void Add(const Dry& d) {
+    if (dry.size() < kCapacity) dry.push_back(d);
+  }
+  // `said`: the lines the user is shown after the run.
+  void Write(int frames, int64_t leadNs, const std::string& said) const;
 
   std::string path;
   std::vector<Made> made;
   std::vector<Took> took;
   std::vector<Opened> opened;
   std::vector<Presented> presented;
+  std::vector<Dry> dry;
 };
 
 }  // namespace varlo

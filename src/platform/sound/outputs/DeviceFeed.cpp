@@ -47,15 +47,24 @@ int64_t DeviceFeed::LeadNs() const {
   return NsAt(2 * frames_) + kMarginNs;
 }
 
-std::string DeviceFeed::LateReport() const {
+std::string DeviceFeed::LateReport(bool callbacks) const {
   std::string clock = clock_ ? clock_->Report() : std::string();
-  if (late_ == 0) return clock;
-  char text[160];
+  if (!callbacks || late_ == 0) return clock;
+  char text[200];
   std::snprintf(text, sizeof text,
-                "varlo: %lld audio callbacks came late (the worst %.1f ms after the one before; "
-                "buffer %d frames)",
-                static_cast<long long>(late_), static_cast<double>(worstGapNs_) / 1e6, frames_);
+                "varlo: the sound may have run dry %lld time%s while a note sounded (an audio "
+                "callback came late, the worst %.1f ms after the one before; buffer %d frames)",
+                static_cast<long long>(late_), late_ == 1 ? "" : "s",
+                static_cast<double>(worstGapNs_) / 1e6, frames_);
   return clock.empty() ? std::string(text) : text + ("\n" + clock);
+}
+
+void DeviceFeed::WriteTrace(bool callbacks) const {
+  trace_.Write(frames_, LeadNs(), LateReport(callbacks));
+}
+
+void DeviceFeed::RanDry(int64_t nowNs) {
+  if (trace_.on()) trace_.Add(AudioTrace::Dry{nowNs});
 }
 
 void DeviceFeed::Took(void* self, const ToneChange& change, int64_t frame) {
@@ -67,10 +76,15 @@ void DeviceFeed::Fill(std::span<float> out) {
   callbackNs_ = MonotonicNowNs();
   if (lastCallbackNs_ == 0) {
     if (trace_.on()) trace_.Add(AudioTrace::Opened{openedNs_, callbackNs_});
-  } else if (!paced_ && callbackNs_ - lastCallbackNs_ > 2 * NsAt(frames_)) {
-    // Later than one period past its time: the device may have run dry.
+  } else if (!paced_ && callbackNs_ - lastCallbackNs_ > 2 * NsAt(frames_) &&
+             clock_->Started(lastCallbackNs_) &&
+             silentSinceNs_.load(std::memory_order_relaxed) < 0) {
+    // Later than one period past its time while a note sounded: the device
+    // may have run dry. A stream's start is not late, and a silence loses
+    // nothing.
     ++late_;
     worstGapNs_ = std::max(worstGapNs_, callbackNs_ - lastCallbackNs_);
+    if (trace_.on()) trace_.Add(AudioTrace::Dry{callbackNs_});
   }
   const ToneChange* first = queue_.Front();
   const auto size = static_cast<int64_t>(out.size());

@@ -25,11 +25,10 @@ class DeviceFeed {
   // samples at a time.
   DeviceFeed(int64_t startNs, int frames) : startNs_(startNs), frames_(frames) {}
 
-  // Program thread, before a device starts (again): its clock and its
-  // requests are counted anew; nothing sounds then, so the synthesiser
-  // carries over. `paced`: the device has no clock of its own (a file) and
-  // waits for ours.
-  // `silentBuffers`: the first buffers given silence (DeviceClock::Restart).
+  // Before a device starts (again), on the thread that starts it, while the
+  // device asks for nothing: its clock and its requests are counted anew; nothing sounds then, so
+  // the synthesiser carries over. `paced`: the device has no clock of its own (a file) and waits
+  // for ours. `silentBuffers`: the first buffers given silence (DeviceClock::Restart).
   void Restart(bool paced, int silentBuffers = 0);
   // Program thread: queues a change. A full ring (a stalled device) keeps
   // only the latest change waiting.
@@ -39,6 +38,8 @@ class DeviceFeed {
   bool Flush();
   // Program thread: nothing is queued or waiting.
   bool Drained() const { return !overflow_ && queue_.Front() == nullptr; }
+  // Device thread: nothing is queued (a change kept waiting means a full ring).
+  bool Empty() const { return queue_.Front() == nullptr; }
   // How long before its clock time a scheduled change must be made.
   int64_t LeadNs() const;
   // Program thread: the device's clock, as SoundOutput's calls of the same
@@ -62,10 +63,17 @@ class DeviceFeed {
   int64_t SilentSinceNs() const { return silentSinceNs_.load(std::memory_order_acquire); }
   int64_t startNs() const { return startNs_; }
   int frames() const { return frames_; }
-  // The late requests, a late start and the stalls, for the user after the
-  // run (a line each), or empty.
-  std::string LateReport() const;
-  void WriteTrace() const { trace_.Write(frames_, LeadNs()); }
+  // What the user heard of the device, for after the run (a line each), or
+  // empty: a late start and the stalls the song waited for, the changes that
+  // came too late, and (`callbacks`: for a device that tells no underrun of
+  // its own) the requests that came late while a note sounded.
+  std::string LateReport(bool callbacks = true) const;
+  void WriteTrace(bool callbacks = true) const;
+  // A schedule of changes is under way: its rests are part of the song.
+  bool SongPlays() const { return clock_ && clock_->SongPlays(); }
+  // The device's thread: the device ran out of samples at `nowNs` (for the
+  // trace).
+  void RanDry(int64_t nowNs);
 
   // Device thread: the next out.size() samples, asked for now.
   void Fill(std::span<float> out);

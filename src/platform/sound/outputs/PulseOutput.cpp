@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <pulse/pulseaudio.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -98,7 +100,7 @@ class PulseOutput : public SoundOutput {
       }
     }
     Shut();
-    feed_.WriteTrace();
+    feed_.WriteTrace(false);
   }
 
   int64_t LeadNs() const override { return feed_.LeadNs(); }
@@ -115,12 +117,15 @@ class PulseOutput : public SoundOutput {
   bool Running(int64_t nowNs) const override { return !corked_ && feed_.Running(nowNs); }
   void MadeUntil(int64_t timeNs) override { feed_.MadeUntil(timeNs); }
   void FramePresented(int64_t nowNs) override { feed_.FramePresented(nowNs); }
+  // The server tells each underrun itself: a late request that cost nothing
+  // is not said.
   std::string Report() const override {
-    std::string report = feed_.LateReport();
+    std::string report = feed_.LateReport(false);
     if (underflows_ > 0) {
       if (!report.empty()) report += "\n";
       report += "varlo: the sound server ran out of samples " + std::to_string(underflows_) +
-                " times (buffer " + std::to_string(feed_.frames()) + " frames)";
+                (underflows_ == 1 ? " time" : " times") + " while a note sounded (buffer " +
+                std::to_string(feed_.frames()) + " frames)";
     }
     return report;
   }
@@ -179,6 +184,13 @@ class PulseOutput : public SoundOutput {
       return false;
     }
     corkTimer_ = pa_context_rttime_new(context_, PA_USEC_INVALID, &PulseOutput::CorkDue, this);
+    pokeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (pokeFd_ < 0) {
+      reason = "cannot make an event descriptor";
+      return false;
+    }
+    pokeEvent_ = pa_threaded_mainloop_get_api(loop_)->io_new(
+        pa_threaded_mainloop_get_api(loop_), pokeFd_, PA_IO_EVENT_INPUT, &PulseOutput::Poked, this);
     pa_stream_set_state_callback(stream_, &PulseOutput::WakeStream, this);
     pa_stream_set_write_callback(stream_, &PulseOutput::Requested, this);
     pa_stream_set_underflow_callback(stream_, &PulseOutput::RanDry, this);
@@ -228,22 +240,40 @@ class PulseOutput : public SoundOutput {
     return attr;
   }
 
+  // Takes no lock: the loop's thread may be holding a buffer for this very
+  // change. A corked stream is started again by the loop's thread, woken by
+  // the change.
   void Send(int hz, int64_t timeNs, bool live) {
     if (stream_ == nullptr) return;
-    Lock lock(loop_);
-    if (!corked_) {
-      feed_.Send(hz, timeNs, live);
-    } else if (hz > 0 || !feed_.Drained()) {
-      // The tone after a silence starts the stream again, at once.
-      feed_.Restart(false);
-      feed_.Send(hz, timeNs, true);
-      Uncork();
+    if (corked_.load() && hz <= 0 && feed_.Drained()) return;  // silence needs no stream
+    feed_.Send(hz, timeNs, live);
+    // Paired with the cork's look at the queue: one of the two sees the other.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (corked_.load()) Poke();
+  }
+
+  void Poke() {
+    const uint64_t one = 1;
+    if (write(pokeFd_, &one, sizeof one) < 0) {
+      // Full: the loop's thread has yet to look, and will.
+    }
+  }
+
+  // Loop thread: a change came while the stream was corked.
+  static void Poked(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
+    uint64_t count = 0;
+    if (read(fd, &count, sizeof count) < 0) {
+      // Nothing to drain.
+    }
+    auto* out = static_cast<PulseOutput*>(self);
+    if (out->corked_.load() && !out->feed_.Empty()) {
+      out->feed_.Restart(false);
+      out->Uncork();
     }
   }
 
   // With the loop locked.
   void Cork() {
-    corked_ = true;
     Forget(pa_stream_cork(stream_, 1, nullptr, nullptr));
     const pa_buffer_attr attr = CorkedAttr();
     Forget(pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr));
@@ -272,7 +302,12 @@ class PulseOutput : public SoundOutput {
 
   // Loop thread (or the program's, with the loop locked): the server wants
   // `bytes` more.
-  static void RanDry(pa_stream*, void* self) { ++static_cast<PulseOutput*>(self)->underflows_; }
+  static void RanDry(pa_stream*, void* self) {
+    auto* out = static_cast<PulseOutput*>(self);
+    if (out->feed_.SilentSinceNs() >= 0) return;  // a silence loses nothing
+    ++out->underflows_;
+    out->feed_.RanDry(MonotonicNowNs());
+  }
 
   static void Requested(pa_stream*, size_t bytes, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
@@ -306,10 +341,26 @@ class PulseOutput : public SoundOutput {
     }
   }
 
+  // A rest of a song is part of it: the stream plays it out rather than
+  // cork, so that the device's clock keeps leading and the rest keeps its
+  // length.
   static void CorkDue(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
     out->corkArmed_ = false;
-    if (!out->corked_ && out->feed_.SilentSinceNs() >= 0 && out->feed_.Drained()) out->Cork();
+    if (out->corked_.load() || out->feed_.SilentSinceNs() < 0) return;
+    if (out->feed_.SongPlays()) {
+      pa_context_rttime_restart(out->context_, out->corkTimer_,
+                                static_cast<pa_usec_t>((MonotonicNowNs() + kCorkAfterNs) / 1000));
+      out->corkArmed_ = true;
+      return;
+    }
+    out->corked_.store(true);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!out->feed_.Empty()) {
+      out->corked_.store(false);  // a change came meanwhile
+      return;
+    }
+    out->Cork();
   }
 
   void Shut() {
@@ -324,6 +375,8 @@ class PulseOutput : public SoundOutput {
     }
     if (corkTimer_ != nullptr) pa_threaded_mainloop_get_api(loop_)->time_free(corkTimer_);
     corkTimer_ = nullptr;
+    if (pokeEvent_ != nullptr) pa_threaded_mainloop_get_api(loop_)->io_free(pokeEvent_);
+    pokeEvent_ = nullptr;
     if (context_ != nullptr) {
       pa_context_set_state_callback(context_, nullptr, nullptr);
       pa_context_disconnect(context_);
@@ -336,6 +389,8 @@ class PulseOutput : public SoundOutput {
     }
     pa_threaded_mainloop_free(loop_);
     loop_ = nullptr;
+    if (pokeFd_ >= 0) close(pokeFd_);
+    pokeFd_ = -1;
   }
 
   DeviceFeed feed_;
@@ -345,6 +400,8 @@ class PulseOutput : public SoundOutput {
   bool running_ = false;
   // The loop's, or the program's with the loop locked.
   pa_time_event* corkTimer_ = nullptr;
+  pa_io_event* pokeEvent_ = nullptr;
+  int pokeFd_ = -1;  // a change came while corked
   bool timedOut_ = false;
   std::atomic<bool> corked_ = false;
   bool corkArmed_ = false;

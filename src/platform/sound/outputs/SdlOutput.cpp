@@ -56,6 +56,7 @@ class SdlOutput : public SoundOutput {
     const char* driver = SDL_GetCurrentAudioDriver();
     paced_ = driver != nullptr && std::string_view(driver) == "disk";
     closesWhenIdle_ = driver != nullptr && ClosesWhenIdle(driver);
+    behindServer_ = driver != nullptr && std::string_view(driver) == "pulseaudio";
     if (paced_) setenv("SDL_DISKAUDIODELAY", "0", 0);
     return OpenDevice(reason);
   }
@@ -89,7 +90,7 @@ class SdlOutput : public SoundOutput {
         static_cast<void>(feed);
         Shut(device, initialised);
       });
-    feed_->WriteTrace();
+    feed_->WriteTrace(!behindServer_);
   }
 
   int64_t LeadNs() const override { return feed_->LeadNs(); }
@@ -123,7 +124,10 @@ class SdlOutput : public SoundOutput {
   void MadeUntil(int64_t timeNs) override { feed_->MadeUntil(timeNs); }
   void FramePresented(int64_t nowNs) override { feed_->FramePresented(nowNs); }
 
-  std::string Report() const override { return feed_->LateReport(); }
+  // Behind SDL2's pulseaudio driver the server's own buffer lies between a
+  // late callback and the speaker, and was measured to cover it: only a
+  // card's driver runs dry with the callback.
+  std::string Report() const override { return feed_->LateReport(!behindServer_); }
 
  private:
   // Signals are the program thread's business: the threads SDL starts
@@ -188,6 +192,7 @@ class SdlOutput : public SoundOutput {
   bool initialised_ = false;
   bool paced_ = false;
   bool closesWhenIdle_ = false;
+  bool behindServer_ = false;
   int lastHz_ = 0;  // the last change's
 };
 
