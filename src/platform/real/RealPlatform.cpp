@@ -20,8 +20,8 @@
 #include "platform/real/Signals.h"
 #include "platform/real/StderrCapture.h"
 #include "platform/real/Terminal.h"
-#include "platform/sound/outputs/BufferFrames.h"
-#include "platform/sound/outputs/SoundOutput.h"
+#include "platform/sound/BufferFrames.h"
+#include "platform/sound/outputs/Outputs.h"
 
 namespace varlo {
 

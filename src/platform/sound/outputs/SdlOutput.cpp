@@ -4,18 +4,16 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <span>
 #include <string_view>
 
 #include "platform/Monotonic.h"
+#include "platform/sound/CloseWithin.h"
+#include "platform/sound/QuietStderr.h"
 #include "platform/sound/Synth.h"
-#include "platform/sound/outputs/BufferFrames.h"
-#include "platform/sound/outputs/CloseWithin.h"
-#include "platform/sound/outputs/DeviceFeed.h"
-#include "platform/sound/outputs/QuietStderr.h"
+#include "platform/sound/outputs/ClockedOutput.h"
 
 namespace varlo {
 
@@ -36,10 +34,9 @@ bool ClosesWhenIdle(std::string_view driver) {
   return driver != "disk" && driver != "pulseaudio";
 }
 
-class SdlOutput : public SoundOutput {
+class SdlOutput : public ClockedOutput {
  public:
-  explicit SdlOutput(int64_t startNs)
-      : feed_(std::make_shared<DeviceFeed>(startNs, BufferFrames())) {}
+  explicit SdlOutput(int64_t startNs) : ClockedOutput(startNs) {}
   ~SdlOutput() override { Shut(); }
 
   bool Open(std::string& reason) {
@@ -61,23 +58,8 @@ class SdlOutput : public SoundOutput {
     return OpenDevice(reason);
   }
 
-  void SetTone(int hz, int64_t timeNs) override { Send(hz, timeNs, false); }
-  void SetLiveTone(int hz, int64_t timeNs) override { Send(hz, timeNs, true); }
-
-  // Lets the last change and the stop ramp reach the device before it is
-  // closed, unless the device has stalled or the way out's bound is near.
   void Close(int64_t timeNs) override {
-    if (device_ != 0) {
-      feed_->MadeUntil(kAllMade);
-      Send(0, timeNs, false);
-      const int64_t untilNs = timeNs + NsAt(Synth::kRampSamples + 2 * feed_->frames());
-      const int64_t deadline = CloseDeadlineNs(std::max(MonotonicNowNs(), timeNs) + 300'000'000);
-      while ((!feed_->Flush() || feed_->UntilPlayedNs(untilNs, MonotonicNowNs()) > 0) &&
-             MonotonicNowNs() < deadline) {
-        while (!SleepUntil(MonotonicNowNs() + 2'000'000)) {
-        }
-      }
-    }
+    if (device_ != 0) Drain(timeNs);
     // SDL's close joins its audio thread, which a stopped server holds: past
     // the bound the device is left to the process's end, and the close keeps
     // the feed that its callback uses.
@@ -92,8 +74,6 @@ class SdlOutput : public SoundOutput {
       });
     feed_->WriteTrace(!behindServer_);
   }
-
-  int64_t LeadNs() const override { return feed_->LeadNs(); }
 
   // The device closes 2 s after the end of the last tone: from when the
   // audio thread first rendered nothing but silence.
@@ -118,11 +98,7 @@ class SdlOutput : public SoundOutput {
   int64_t UntilPlayedNs(int64_t timeNs, int64_t nowNs) override {
     return device_ == 0 ? timeNs - nowNs : feed_->UntilPlayedNs(timeNs, nowNs);
   }
-  int WakeFd() const override { return feed_->WakeFd(); }
-  void DrainWake() override { feed_->DrainWake(); }
   bool Running(int64_t nowNs) const override { return device_ != 0 && feed_->Running(nowNs); }
-  void MadeUntil(int64_t timeNs) override { feed_->MadeUntil(timeNs); }
-  void FramePresented(int64_t nowNs) override { feed_->FramePresented(nowNs); }
 
   // Behind SDL2's pulseaudio driver the server's own buffer lies between a
   // late callback and the speaker, and was measured to cover it: only a
@@ -158,7 +134,7 @@ class SdlOutput : public SoundOutput {
     return device_ != 0;
   }
 
-  void Send(int hz, int64_t timeNs, bool live) {
+  void Send(int hz, int64_t timeNs, bool live) override {
     if (!initialised_) return;
     lastHz_ = hz;
     if (device_ == 0) {
@@ -187,7 +163,6 @@ class SdlOutput : public SoundOutput {
         std::span(floats, static_cast<size_t>(len) / sizeof(float)));
   }
 
-  std::shared_ptr<DeviceFeed> feed_;
   SDL_AudioDeviceID device_ = 0;
   bool initialised_ = false;
   bool paced_ = false;
