@@ -8,7 +8,7 @@
 
 #include "platform/Monotonic.h"
 #include "platform/real/KeyQueue.h"
-#include "platform/real/RealPlatformImpl.h"
+#include "platform/real/RealPlatformState.h"
 #include "platform/real/Signals.h"
 
 namespace varlo {
@@ -16,7 +16,7 @@ namespace varlo {
 // Sleeps until `deadlineNs` or a signal, whichever comes first; false when
 // a signal came. The wake pipe is watched, so a signal that arrives just
 // before the sleep ends it too.
-bool RealPlatform::Impl::Sleep(int64_t deadlineNs) {
+bool RealPlatformState::Sleep(int64_t deadlineNs) {
   for (;;) {
     const int64_t left = deadlineNs - MonotonicNowNs();
     if (left <= 0) return true;
@@ -36,7 +36,7 @@ bool RealPlatform::Impl::Sleep(int64_t deadlineNs) {
 // that no look for a key has to wait for it: `fd` watches the terminal
 // while one is pending, and the sleep of `leftNs` ends when its escape
 // delay does.
-timespec RealPlatform::Impl::WatchKeys(pollfd& fd, int64_t leftNs) const {
+timespec RealPlatformState::WatchKeys(pollfd& fd, int64_t leftNs) const {
   const int pendingMs = terminal.KeyPendingLeftMs();
   if (pendingMs >= 0) {
     fd.fd = STDIN_FILENO;
@@ -47,11 +47,11 @@ timespec RealPlatform::Impl::WatchKeys(pollfd& fd, int64_t leftNs) const {
 }
 
 // After such a sleep: the bytes that came, or the decision the delay brought.
-void RealPlatform::Impl::TakeKeys(const pollfd& fd) {
+void RealPlatformState::TakeKeys(const pollfd& fd) {
   if (fd.fd >= 0) ReadKeys();
 }
 
-void RealPlatform::Impl::ReadKeys() {
+void RealPlatformState::ReadKeys() {
   const std::size_t had = keys.size();
   if (!terminal.ReadKeys(keys)) EndedBy(SIGHUP);  // the terminal is gone
   KeepOldestKeys(keys, had);
@@ -60,7 +60,7 @@ void RealPlatform::Impl::ReadKeys() {
 // Sleeps until the terminal has input or a signal came. The sound output
 // may want one call while the program is idle (to close a silent device),
 // so the sleep ends then too; with none due it has no limit.
-bool RealPlatform::Impl::AwaitIdle() {
+bool RealPlatformState::AwaitIdle() {
   for (;;) {
     const int64_t due = sound ? sound->IdleDueNs() : -1;
     if (due < 0) return AwaitInput(-1);
@@ -73,7 +73,7 @@ bool RealPlatform::Impl::AwaitIdle() {
 
 // Sleeps until the terminal has input or a signal came, at most
 // `timeoutMs` (-1: no limit). False when the time ran out.
-bool RealPlatform::Impl::AwaitInput(int timeoutMs) {
+bool RealPlatformState::AwaitInput(int timeoutMs) {
   pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0},
                    {signals::WakeFd(), POLLIN, 0},
                    {terminal.OutputWaitingFd(), POLLOUT, 0}};

@@ -11,7 +11,7 @@
 #include "platform/WaitUnit.h"
 #include "platform/real/BoundedWrite.h"
 #include "platform/real/FatalSignals.h"
-#include "platform/real/RealPlatformImpl.h"
+#include "platform/real/RealPlatformState.h"
 #include "platform/real/Signals.h"
 #include "platform/sound/BufferFrames.h"
 
@@ -23,14 +23,14 @@ constexpr int64_t kSilenceOutNs = 60'000'000;
 
 }  // namespace
 
-void RealPlatform::Impl::EndedBy(int sig) {
+void RealPlatformState::EndedBy(int sig) {
   throw ProgramExit{128 + sig, {}, false};
 }
 
 // Acts on the signals noted since the last look: an ending one ends the
 // program, Ctrl-Z suspends it, a resize is laid out at the next frame.
 // Returns the time spent suspended, by which a wait under way is longer.
-int64_t RealPlatform::Impl::TakeSignals() {
+int64_t RealPlatformState::TakeSignals() {
   if (int sig = signals::Ending()) EndedBy(sig);
   int64_t suspendedNs = 0;
   if (signals::TakeSuspend()) suspendedNs = Suspend();
@@ -41,7 +41,7 @@ int64_t RealPlatform::Impl::TakeSignals() {
 
 // Silent and with the terminal given back while stopped; then everything
 // as it was, the tone included.
-int64_t RealPlatform::Impl::Suspend() {
+int64_t RealPlatformState::Suspend() {
   const int64_t start = MonotonicNowNs();
   if (sound && hz != 0) {
     sound->SetLiveTone(0, clock.Now());
@@ -58,11 +58,11 @@ int64_t RealPlatform::Impl::Suspend() {
   return MonotonicNowNs() - start;
 }
 
-void RealPlatform::Impl::Show() {
+void RealPlatformState::Show() {
   if (terminal.Present(*console) && sound) sound->FramePresented(MonotonicNowNs());
 }
 
-RealPlatform::RealPlatform() : impl_(std::make_unique<Impl>()) {
+RealPlatform::RealPlatform() : impl_(std::make_unique<RealPlatformState>()) {
   impl_->console = &console;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("varlo: standard input and output must be a terminal.\n", stderr);
@@ -89,7 +89,7 @@ RealPlatform::~RealPlatform() {
 }
 
 void RealPlatform::Shutdown(std::string_view lastLines) {
-  Impl& m = *impl_;
+  RealPlatformState& m = *impl_;
   if (m.shutDown) return;
   m.shutDown = true;
   m.terminal.Present(console);
@@ -107,7 +107,7 @@ void RealPlatform::Shutdown(std::string_view lastLines) {
 }
 
 bool RealPlatform::KeyWaiting() {
-  Impl& m = *impl_;
+  RealPlatformState& m = *impl_;
   m.StartSound();
   m.TakeSignals();
   // A loop that polls is waiting for a key; a single look between two notes
@@ -127,7 +127,7 @@ bool RealPlatform::KeyWaiting() {
 }
 
 uint8_t RealPlatform::ReadKeyChar() {
-  Impl& m = *impl_;
+  RealPlatformState& m = *impl_;
   m.StartSound();
   m.idle = false;
   for (;;) {
@@ -153,7 +153,7 @@ void RealPlatform::ToneOff() {
 }
 
 void RealPlatform::Wait(uint16_t n) {
-  Impl& m = *impl_;
+  RealPlatformState& m = *impl_;
   m.StartSound();
   m.idle = false;
   m.TakeSignals();
@@ -167,7 +167,7 @@ void RealPlatform::Wait(uint16_t n) {
 
 void RealPlatform::WaitRepeated(int times, uint16_t n) {
   if (times <= 0) return;
-  Impl& m = *impl_;
+  RealPlatformState& m = *impl_;
   m.StartSound();
   m.idle = false;
   m.TakeSignals();
@@ -179,7 +179,7 @@ void RealPlatform::WaitRepeated(int times, uint16_t n) {
 }
 
 void RealPlatform::HoldMessage(int ms) {
-  Impl& m = *impl_;
+  RealPlatformState& m = *impl_;
   m.StartSound();
   m.idle = false;
   m.TakeSignals();

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/Monotonic.h"
-#include "platform/real/RealPlatformImpl.h"
+#include "platform/real/RealPlatformState.h"
 #include "platform/real/Signals.h"
 #include "platform/sound/outputs/Outputs.h"
 
@@ -27,7 +27,7 @@ const char* Env(const char* name) {
 // Sleeps until the sound device has played up to clock time `timeNs` (on
 // an output without a clock of its own: until the monotonic clock is
 // there), or a signal came; false when a signal came.
-bool RealPlatform::Impl::AwaitPlayed(int64_t timeNs) {
+bool RealPlatformState::AwaitPlayed(int64_t timeNs) {
   if (!sound) return Sleep(timeNs);
   for (;;) {
     const int64_t left = sound->UntilPlayedNs(timeNs, MonotonicNowNs());
@@ -47,7 +47,7 @@ bool RealPlatform::Impl::AwaitPlayed(int64_t timeNs) {
 
 // Sleeps until the end of a wait, its deadline less the sound output's
 // lead, so that the change it ends is made before the device needs it.
-void RealPlatform::Impl::SleepTo(int64_t deadline) {
+void RealPlatformState::SleepTo(int64_t deadline) {
   while (!AwaitPlayed(deadline - (sound ? sound->LeadNs() : 0))) {
     // A stop makes the wait under way longer; a device paced by our clock
     // holds for the change until it is made.
@@ -59,14 +59,14 @@ void RealPlatform::Impl::SleepTo(int64_t deadline) {
 // The frame of a wait that follows a change at `from` (`chained`) is shown
 // when the device plays it, unless the wait ends first (a gap shorter
 // than the lead).
-void RealPlatform::Impl::ShowFrom(bool chained, int64_t from, int64_t deadline) {
+void RealPlatformState::ShowFrom(bool chained, int64_t from, int64_t deadline) {
   if (!chained) return Show();
   ShowAt(std::min(from, deadline - (sound ? sound->LeadNs() : 0)));
 }
 
 // The frame is shown when the device plays up to `timeNs`; while a device
 // starts, at once.
-void RealPlatform::Impl::ShowAt(int64_t timeNs) {
+void RealPlatformState::ShowAt(int64_t timeNs) {
   if (sound && sound->Running(MonotonicNowNs())) {
     while (!AwaitPlayed(timeNs)) TakeSignals();
   }
@@ -76,7 +76,7 @@ void RealPlatform::Impl::ShowAt(int64_t timeNs) {
 // The program is about to wait for a key: the next tone is live, however
 // soon the key comes, and whatever the device has queued plays out before
 // the screen moves on, so that a key never cuts it.
-void RealPlatform::Impl::EndChain() {
+void RealPlatformState::EndChain() {
   if (clock.Live()) return;
   const int64_t last = clock.ScheduleTime();
   clock.EndChain();
@@ -86,7 +86,7 @@ void RealPlatform::Impl::EndChain() {
 }
 
 // The next wait ends at `deadline`: every change before it is made.
-int64_t RealPlatform::Impl::Scheduled(int64_t deadline) {
+int64_t RealPlatformState::Scheduled(int64_t deadline) {
   if (sound) sound->MadeUntil(deadline);
   return deadline;
 }
@@ -94,7 +94,7 @@ int64_t RealPlatform::Impl::Scheduled(int64_t deadline) {
 // The sound output is opened at the first call that may sound or wait,
 // once the screen is shown: a sound server that is slow to answer (up to
 // its bound) never keeps the first frame from the user.
-void RealPlatform::Impl::StartSound() {
+void RealPlatformState::StartSound() {
   if (soundOpened) return;
   soundOpened = true;
   Show();
@@ -108,7 +108,7 @@ void RealPlatform::Impl::StartSound() {
   }
 }
 
-void RealPlatform::Impl::SetTone(int toneHz) {
+void RealPlatformState::SetTone(int toneHz) {
   StartSound();
   idle = false;
   hz = toneHz;

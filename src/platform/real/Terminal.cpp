@@ -1,3 +1,5 @@
+// curses' start and end: the terminal's modes set, and given back on a quit
+// and around a stop.
 #include "platform/real/Terminal.h"
 
 #include <curses.h>

@@ -15,14 +15,13 @@
 #include "platform/Console.h"
 #include "platform/WaitUnit.h"
 #include "platform/real/Clock.h"
-#include "platform/real/RealPlatform.h"
 #include "platform/real/StderrCapture.h"
 #include "platform/real/Terminal.h"
 #include "platform/sound/SoundOutput.h"
 
 namespace varlo {
 
-struct RealPlatform::Impl {
+struct RealPlatformState {
   Terminal terminal;
   StderrCapture capture;
   WaitClock clock{ParseWaitUnitUs(std::getenv("VARLO_WAIT_UNIT_US"))};
