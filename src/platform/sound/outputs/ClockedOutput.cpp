@@ -19,16 +19,16 @@ constexpr int64_t kDrainLookNs = 2'000'000;
 }  // namespace
 
 ClockedOutput::ClockedOutput(int64_t startNs)
-    : feed_(std::make_shared<DeviceFeed>(startNs, BufferFrames())) {}
+    : sharedFeed_(std::make_shared<DeviceFeed>(startNs, BufferFrames())), feed_(*sharedFeed_) {}
 
 bool ClockedOutput::Played(int64_t untilNs) {
-  return feed_->Flush() && feed_->UntilPlayedNs(untilNs, MonotonicNowNs()) <= 0;
+  return feed_.Flush() && feed_.UntilPlayedNs(untilNs, MonotonicNowNs()) <= 0;
 }
 
 void ClockedOutput::Drain(int64_t timeNs) {
   MadeUntil(kAllMade);
   Send(0, timeNs, false);
-  const int64_t untilNs = timeNs + NsAt(Synth::kRampSamples + 2 * feed_->frames());
+  const int64_t untilNs = timeNs + NsAt(Synth::kRampSamples + 2 * feed_.frames());
   const int64_t deadline = CloseDeadlineNs(std::max(MonotonicNowNs(), timeNs) + kCloseBoundNs);
   while (!Played(untilNs) && MonotonicNowNs() < deadline) {
     while (!SleepUntil(MonotonicNowNs() + kDrainLookNs)) {

@@ -16,11 +16,11 @@ class ClockedOutput : public SoundOutput {
  public:
   void SetTone(int hz, int64_t timeNs) override { Send(hz, timeNs, false); }
   void SetLiveTone(int hz, int64_t timeNs) override { Send(hz, timeNs, true); }
-  int64_t LeadNs() const override { return feed_->LeadNs(); }
-  int WakeFd() const override { return feed_->WakeFd(); }
-  void DrainWake() override { feed_->DrainWake(); }
-  void MadeUntil(int64_t timeNs) override { feed_->MadeUntil(timeNs); }
-  void FramePresented(int64_t nowNs) override { feed_->FramePresented(nowNs); }
+  int64_t LeadNs() const override { return feed_.LeadNs(); }
+  int WakeFd() const override { return feed_.WakeFd(); }
+  void DrainWake() override { feed_.DrainWake(); }
+  void MadeUntil(int64_t timeNs) override { feed_.MadeUntil(timeNs); }
+  void FramePresented(int64_t nowNs) override { feed_.FramePresented(nowNs); }
 
  protected:
   // The output starts at `startNs`, with the buffer of VARLO_AUDIO_FRAMES.
@@ -37,7 +37,8 @@ class ClockedOutput : public SoundOutput {
   void Drain(int64_t timeNs);
 
   // Shared with the device's thread, which may outlive a close that gave up.
-  std::shared_ptr<DeviceFeed> feed_;
+  std::shared_ptr<DeviceFeed> sharedFeed_;
+  DeviceFeed& feed_;
 };
 
 }  // namespace varlo

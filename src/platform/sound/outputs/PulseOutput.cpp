@@ -83,7 +83,7 @@ class PulseOutput : public ClockedOutput {
   void Close(int64_t timeNs) override {
     if (stream_ != nullptr) Drain(timeNs);
     Shut();
-    feed_->WriteTrace(false);
+    feed_.WriteTrace(false);
   }
 
   // A corked stream plays nothing: the program's own clock times a wait then
@@ -91,18 +91,18 @@ class PulseOutput : public ClockedOutput {
   // that waits for the program to make a change holds it, and a program
   // blocked on it would stall the stream until that wait gives up.
   int64_t UntilPlayedNs(int64_t timeNs, int64_t nowNs) override {
-    return corked_ ? timeNs - nowNs : feed_->UntilPlayedNs(timeNs, nowNs);
+    return corked_ ? timeNs - nowNs : feed_.UntilPlayedNs(timeNs, nowNs);
   }
-  bool Running(int64_t nowNs) const override { return !corked_ && feed_->Running(nowNs); }
+  bool Running(int64_t nowNs) const override { return !corked_ && feed_.Running(nowNs); }
   // The server tells each underrun itself: a late request that cost nothing
   // is not said.
   std::string Report() const override {
-    std::string report = feed_->LateReport(false);
+    std::string report = feed_.LateReport(false);
     if (underflows_ > 0) {
       if (!report.empty()) report += "\n";
       report += "varlo: the sound server ran out of samples " + std::to_string(underflows_) +
                 (underflows_ == 1 ? " time" : " times") + " while a note sounded (buffer " +
-                std::to_string(feed_->frames()) + " frames)";
+                std::to_string(feed_.frames()) + " frames)";
     }
     return report;
   }
@@ -170,7 +170,7 @@ class PulseOutput : public ClockedOutput {
     pa_stream_set_state_callback(stream_, &PulseOutput::WakeStream, this);
     pa_stream_set_write_callback(stream_, &PulseOutput::Requested, this);
     pa_stream_set_underflow_callback(stream_, &PulseOutput::RanDry, this);
-    feed_->Restart(false);
+    feed_.Restart(false);
     // A new stream on an idle sink waits for the sink to come round (1 to
     // 1.5 s measured on a null sink), corked or not: it starts at once, and
     // the program's first tones wait for it.
@@ -198,9 +198,9 @@ class PulseOutput : public ClockedOutput {
   pa_buffer_attr PlayingAttr() const {
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = BytesOf(feed_->frames());
+    attr.tlength = BytesOf(feed_.frames());
     attr.prebuf = static_cast<uint32_t>(-1);
-    attr.minreq = BytesOf(feed_->frames() / 4);
+    attr.minreq = BytesOf(feed_.frames() / 4);
     attr.fragsize = static_cast<uint32_t>(-1);
     return attr;
   }
@@ -221,8 +221,8 @@ class PulseOutput : public ClockedOutput {
   // the change.
   void Send(int hz, int64_t timeNs, bool live) override {
     if (stream_ == nullptr) return;
-    if (corked_.load() && hz <= 0 && feed_->Drained()) return;  // silence needs no stream
-    feed_->Send(hz, timeNs, live);
+    if (corked_.load() && hz <= 0 && feed_.Drained()) return;  // silence needs no stream
+    feed_.Send(hz, timeNs, live);
     // Paired with the cork's look at the queue: one of the two sees the other.
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (corked_.load()) Poke();
@@ -242,8 +242,8 @@ class PulseOutput : public ClockedOutput {
       // Nothing to drain.
     }
     auto* out = static_cast<PulseOutput*>(self);
-    if (out->corked_.load() && !out->feed_->Empty()) {
-      out->feed_->Restart(false);
+    if (out->corked_.load() && !out->feed_.Empty()) {
+      out->feed_.Restart(false);
       out->Uncork();
     }
   }
@@ -268,7 +268,7 @@ class PulseOutput : public ClockedOutput {
     // were measured lost to it (the stream's start cut, a click): that much
     // silence goes first.
     size_t bytes = pa_stream_writable_size(stream_);
-    const size_t lead = std::min(bytes, size_t{BytesOf(kStartSilenceFrames + feed_->frames() / 4)});
+    const size_t lead = std::min(bytes, size_t{BytesOf(kStartSilenceFrames + feed_.frames() / 4)});
     if (lead > 0) {
       const std::vector<float> silence(lead / sizeof(float));
       pa_stream_write(stream_, silence.data(), lead, nullptr, 0, PA_SEEK_RELATIVE);
@@ -279,9 +279,9 @@ class PulseOutput : public ClockedOutput {
   // Loop thread: the server ran out of samples.
   static void RanDry(pa_stream*, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
-    if (out->feed_->SilentSinceNs() >= 0) return;  // a silence loses nothing
+    if (out->feed_.SilentSinceNs() >= 0) return;  // a silence loses nothing
     ++out->underflows_;
-    out->feed_->RanDry(MonotonicNowNs());
+    out->feed_.RanDry(MonotonicNowNs());
   }
 
   // Loop thread (or the program's, with the loop locked): the server wants
@@ -297,7 +297,7 @@ class PulseOutput : public ClockedOutput {
       size_t size = bytes;
       if (pa_stream_begin_write(stream_, &data, &size) < 0 || data == nullptr) return;
       size -= size % sizeof(float);
-      feed_->Fill(std::span(static_cast<float*>(data), size / sizeof(float)));
+      feed_.Fill(std::span(static_cast<float*>(data), size / sizeof(float)));
       if (pa_stream_write(stream_, data, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
       bytes -= std::min(bytes, size);
     }
@@ -307,7 +307,7 @@ class PulseOutput : public ClockedOutput {
   // The cork falls due 2 s after the silence began, however often the
   // server asks meanwhile.
   void ArmCork() {
-    const int64_t since = feed_->SilentSinceNs();
+    const int64_t since = feed_.SilentSinceNs();
     if (since < 0) {
       if (corkArmed_) pa_context_rttime_restart(context_, corkTimer_, PA_USEC_INVALID);
       corkArmed_ = false;
@@ -324,8 +324,8 @@ class PulseOutput : public ClockedOutput {
   static void CorkDue(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
     out->corkArmed_ = false;
-    if (out->corked_.load() || out->feed_->SilentSinceNs() < 0) return;
-    if (out->feed_->SongPlays()) {
+    if (out->corked_.load() || out->feed_.SilentSinceNs() < 0) return;
+    if (out->feed_.SongPlays()) {
       pa_context_rttime_restart(out->context_, out->corkTimer_,
                                 static_cast<pa_usec_t>((MonotonicNowNs() + kCorkAfterNs) / 1000));
       out->corkArmed_ = true;
@@ -333,7 +333,7 @@ class PulseOutput : public ClockedOutput {
     }
     out->corked_.store(true);
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (!out->feed_->Empty()) {
+    if (!out->feed_.Empty()) {
       out->corked_.store(false);  // a change came meanwhile
       return;
     }

@@ -68,27 +68,26 @@ class SdlOutput : public ClockedOutput {
     device_ = 0;
     initialised_ = false;
     if (initialised)
-      CloseWithin([device, initialised, feed = feed_] {
+      CloseWithin([device, initialised, feed = sharedFeed_] {
         static_cast<void>(feed);
         Shut(device, initialised);
       });
-    feed_->WriteTrace(!behindServer_);
+    feed_.WriteTrace(!behindServer_);
   }
 
   // The device closes 2 s after the end of the last tone: from when the
   // audio thread first rendered nothing but silence.
   int64_t IdleDueNs() const override {
     if (device_ == 0 || !closesWhenIdle_) return -1;
-    const int64_t silentSince = feed_->SilentSinceNs();
+    const int64_t silentSince = feed_.SilentSinceNs();
     if (silentSince >= 0) return silentSince + kIdleCloseNs;
     // A tone sounds until the program changes it; a stop has yet to be rendered.
     return lastHz_ > 0 ? -1 : MonotonicNowNs() + kSilenceLookNs;
   }
 
   void Idle(int64_t nowNs) override {
-    const int64_t silentSince = feed_->SilentSinceNs();
-    if (device_ == 0 || !feed_->Drained() || silentSince < 0 ||
-        nowNs - silentSince < kIdleCloseNs) {
+    const int64_t silentSince = feed_.SilentSinceNs();
+    if (device_ == 0 || !feed_.Drained() || silentSince < 0 || nowNs - silentSince < kIdleCloseNs) {
       return;
     }
     SDL_CloseAudioDevice(device_);
@@ -96,14 +95,14 @@ class SdlOutput : public ClockedOutput {
   }
 
   int64_t UntilPlayedNs(int64_t timeNs, int64_t nowNs) override {
-    return device_ == 0 ? timeNs - nowNs : feed_->UntilPlayedNs(timeNs, nowNs);
+    return device_ == 0 ? timeNs - nowNs : feed_.UntilPlayedNs(timeNs, nowNs);
   }
-  bool Running(int64_t nowNs) const override { return device_ != 0 && feed_->Running(nowNs); }
+  bool Running(int64_t nowNs) const override { return device_ != 0 && feed_.Running(nowNs); }
 
   // Behind SDL2's pulseaudio driver the server's own buffer lies between a
   // late callback and the speaker, and was measured to cover it: only a
   // card's driver runs dry with the callback.
-  std::string Report() const override { return feed_->LateReport(!behindServer_); }
+  std::string Report() const override { return feed_.LateReport(!behindServer_); }
 
  private:
   // Signals are the program thread's business: the threads SDL starts
@@ -116,14 +115,14 @@ class SdlOutput : public ClockedOutput {
     // nothing until its server starts it, and the server dropped some of
     // what came first (a note 4 to 5 ms short, measured): two buffers of
     // silence go first.
-    feed_->Restart(paced_, kSilentBuffers);
+    feed_.Restart(paced_, kSilentBuffers);
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
     want.format = AUDIO_F32SYS;
     want.channels = 1;
-    want.samples = static_cast<Uint16>(feed_->frames());
+    want.samples = static_cast<Uint16>(feed_.frames());
     want.callback = &SdlOutput::Callback;
-    want.userdata = feed_.get();
+    want.userdata = &feed_;
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to whatever the device takes.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -139,12 +138,12 @@ class SdlOutput : public ClockedOutput {
     lastHz_ = hz;
     if (device_ == 0) {
       // Closed while idle: the next tone opens it again. Silence needs no device.
-      if (hz <= 0 && feed_->Drained()) return;
+      if (hz <= 0 && feed_.Drained()) return;
       std::string reason;
       if (!OpenDevice(reason)) return;
       live = true;
     }
-    feed_->Send(hz, timeNs, live);
+    feed_.Send(hz, timeNs, live);
   }
 
   void Shut() {
