@@ -7,7 +7,7 @@
 # Any other word is one more package. With --dry-run it prints the packages it
 # would install, one a line, and changes nothing.
 set -e
-build_set="g++ cmake pkg-config libncurses-dev libsdl2-dev libpulse-dev libsndfile1-dev libtinyxml2-dev"
+build_set="g++ cmake pkg-config libncurses-dev libsdl2-dev libpulse-dev libsndfile1-dev libtinyxml2-dev zlib1g-dev"
 deb_set="$build_set dpkg-dev debhelper fakeroot"
 test_set="
   libgtest-dev libbenchmark-dev

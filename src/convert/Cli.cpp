@@ -9,6 +9,7 @@
 #include "convert/LoadableName.h"
 #include "convert/Options.h"
 #include "convert/audio/Audio.h"
+#include "convert/devices/RtttlRead.h"
 #include "convert/melody/GridSong.h"
 #include "convert/melody/Melody.h"
 #include "convert/melody/PartList.h"
@@ -38,12 +39,13 @@ namespace {
 
 constexpr const char* kUsageHead =
     "usage: varlo-convert [options] INPUT OUTPUT\n"
-    "       varlo-convert --list MIDIFILE\n"
+    "       varlo-convert --list MIDIFILE|RTTTLFILE\n"
     "\n"
     "A Varlo song (.vlo) to audio (.wav, .flac, .ogg%s) as \"@\" plays it,\n"
-    "to MIDI (.mid), to a score (.musicxml) or to a web page that shows and plays\n"
-    "it as Varlo does (.html); or the melody of a MIDI file (.mid) to a Varlo song\n"
-    "(.vlo).\n"
+    "to MIDI (.mid), to a score (.musicxml), to a web page that shows and plays\n"
+    "it as Varlo does (.html), to an RTTTL ringtone (.rtttl, .txt) or to an\n"
+    "Arduino sketch (.ino); or the melody of a MIDI file (.mid) or an RTTTL\n"
+    "string (.rtttl, .txt) to a Varlo song (.vlo).\n"
     "\n";
 constexpr char kVersion[] =
     "varlo-convert " VARLO_VERSION "\n" VARLO_COPYRIGHT
@@ -177,6 +179,26 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
     io.err << "varlo-convert: " << out.path << ": " << n << "\n";
 }
 
+// The song in `v` into `out`, as a save writes it.
+void WriteSong(Varlo& v, const Place& out, Streams& io) {
+  v.files().SetFolder(out.folder);
+  TextOut song(v.files());
+  if (IsStandard(out)) {
+    song.Stream(
+        [&io](std::string_view bytes) {
+          io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+          return io.out.flush().good();
+        },
+        "-");
+  } else {
+    song.Create(out.name, NameMatch::kExact);
+  }
+  WriteSlots(v, song, SlotOrder::kForward);
+  song.Close();
+  if (int e = v.files().TakeIoError())
+    throw ConvertError{1, out.path + ": cannot write: " + IoErrorText(e, true)};
+}
+
 void MidiToSong(const Options& o, const Place& in, const Place& out, Streams& io) {
   const MidiFile file = ParseMidi(ReadWhole(in, io), in.path);
   FilePlatform p;
@@ -217,22 +239,7 @@ void MidiToSong(const Options& o, const Place& in, const Place& out, Streams& io
         notices.push_back("the song cut to " + std::to_string(kMaxLines) + " lines (" +
                           std::to_string(left) + " after its restart marker left out)");
   }
-  v.files().SetFolder(out.folder);
-  TextOut song(v.files());
-  if (IsStandard(out)) {
-    song.Stream(
-        [&io](std::string_view bytes) {
-          io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-          return io.out.flush().good();
-        },
-        "-");
-  } else {
-    song.Create(out.name, NameMatch::kExact);
-  }
-  WriteSlots(v, song, SlotOrder::kForward);
-  song.Close();
-  if (int e = v.files().TakeIoError())
-    throw ConvertError{1, out.path + ": cannot write: " + IoErrorText(e, true)};
+  WriteSong(v, out, io);
   for (const std::string& n : notices) io.err << "varlo-convert: " << in.path << ": " << n << "\n";
 }
 
@@ -243,15 +250,100 @@ void ListMidi(const Place& in, Streams& io) {
     io.err << "varlo-convert: " << in.path << ": " << n << "\n";
 }
 
+// An RTTTL file's strings; a line too long is said before the file's size.
+std::vector<RtttlLine> RtttlStrings(const Place& in, const std::string& bytes) {
+  std::vector<RtttlLine> lines = RtttlLines(bytes, in.path);
+  if (bytes.size() > kMaxMidiBytes)
+    throw ConvertError{1, in.path + ": larger than 4 MiB, too large for a file of ringtones"};
+  if (lines.empty()) throw ConvertError{1, in.path + ": no RTTTL string in it"};
+  return lines;
+}
+
+std::string ReadBounded(const Place& in, Streams& io) {
+  if (IsStandard(in)) return ReadStandardInput(io.in, kMaxMidiBytes);
+  Files files(in.folder);
+  std::string bytes = ReadBytes(files, in.name, kMaxMidiBytes);
+  if (int e = files.TakeIoError()) throw ConvertError{1, in.path + ": " + IoErrorText(e)};
+  return bytes;
+}
+
+// The string as a melody: its notes one after the other, moved down by
+// octaves where it reaches above the 60 pitches.
+Melody MelodyOf(const RtttlTune& tune) {
+  constexpr int kC4 = 27, kHighest = 60;
+  int highest = kC4;
+  for (const RtttlNote& n : tune.notes) highest = std::max(highest, kC4 + n.semitone);
+  int shift = 0;
+  while (highest + shift > kHighest) shift -= 12;
+  Melody m;
+  double now = 0;
+  for (const RtttlNote& n : tune.notes) {
+    if (n.semitone >= 0) {
+      MelodyNote note;
+      note.onUs = now;
+      note.offUs = now + n.us;
+      note.key = kC4 + n.semitone + shift + kMidiKeyOffset;
+      m.notes.push_back(note);
+    }
+    now += n.us;
+  }
+  m.endUs = now;
+  if (shift)
+    m.notices.push_back("the tune moved down " +
+                        Counted(static_cast<std::size_t>(-shift / 12), "octave") +
+                        " into Varlo's 60 pitches");
+  return m;
+}
+
+void RtttlToSong(const Options& o, const Place& in, const Place& out, Streams& io) {
+  const std::string bytes = ReadBounded(in, io);
+  const std::vector<RtttlLine> lines = RtttlStrings(in, bytes);
+  const int pick = o.track ? o.track : 1;
+  if (pick > static_cast<int>(lines.size()))
+    throw ConvertError{1, in.path + ": --track " + std::to_string(pick) + ", but it holds " +
+                              Counted(lines.size(), "string")};
+  const RtttlTune tune = ReadRtttl(lines[static_cast<std::size_t>(pick - 1)], in.path);
+  const Melody melody = MelodyOf(tune);
+  FilePlatform p;
+  Varlo v(p);
+  ReadSettings(v, out.folder);
+  ApplyOverrides(v, o);
+  std::vector<std::string> notices = melody.notices;
+  for (std::string& n : BuildSong(v, melody, o.waitUnitUs)) notices.push_back(std::move(n));
+  WriteSong(v, out, io);
+  for (const std::string& n : notices) io.err << "varlo-convert: " << in.path << ": " << n << "\n";
+}
+
+// Each string: its number for --track, its line, notes, length and name.
+void ListRtttl(const Place& in, Streams& io) {
+  const std::string bytes = ReadBounded(in, io);
+  const std::vector<RtttlLine> lines = RtttlStrings(in, bytes);
+  io.out << "string  line  notes  seconds  name\n";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    try {
+      const RtttlTune tune = ReadRtttl(lines[i], in.path);
+      std::string name;
+      for (unsigned char c : IsUtf8(tune.name) ? tune.name : Cp437ToUtf8(tune.name))
+        name += c < 32 || c == 127 ? '?' : static_cast<char>(c);
+      char row[64];
+      std::snprintf(row, sizeof row, "%6zu %5d %6zu %8.1f  ", i + 1, tune.line, tune.notes.size(),
+                    tune.us / 1e6);
+      io.out << row << name << "\n";
+    } catch (const ConvertError& e) {
+      io.err << "varlo-convert: " << e.message << "\n";
+    }
+  }
+}
+
 // The extension a file is taken by: its own, or for "-" the one --format
 // names (with "-" for both, the input's; the output is the other).
 std::string FormatOf(const Options& o, const Place& p, bool input, bool otherStandard) {
   if (p.path != "-") return ExtensionOf(p);
   if (o.format.empty())
     throw ConvertError{kUsageStatus,
-                       "\"-\" needs --format mid or --format vlo (audio, score and web page "
-                       "formats need a file name)"};
-  if (!input && otherStandard) return o.format == "mid" ? "vlo" : "mid";
+                       "\"-\" needs --format mid, --format rtttl or --format vlo (audio, score, "
+                       "web page and sketch formats need a file name)"};
+  if (!input && otherStandard) return o.format == "vlo" ? "mid" : "vlo";
   return o.format;
 }
 
@@ -285,10 +377,17 @@ int Run(const std::vector<std::string>& args, std::istream& stdIn, std::ostream&
                          "--format names the format of \"-\" (standard input or output), and "
                          "no file is \"-\""};
     if (o.list) {
-      if (o.files.size() != 1 || KindOf(FormatOf(o, PlaceOf(o.files[0]), true, false)) != kMidiFile)
-        throw ConvertError{kUsageStatus, "--list takes one MIDI file (see varlo-convert --help)"};
-      CheckApplies(o, kMidiFile, kListing);
-      ListMidi(PlaceOf(o.files[0]), io);
+      const unsigned kind =
+          o.files.size() == 1 ? KindOf(FormatOf(o, PlaceOf(o.files[0]), true, false)) : 0;
+      if (kind != kMidiFile && kind != kRtttl)
+        throw ConvertError{kUsageStatus,
+                           "--list takes one MIDI or RTTTL file (see varlo-convert --help)"};
+      CheckApplies(o, kind, kListing);
+      if (kind == kRtttl) {
+        ListRtttl(PlaceOf(o.files[0]), io);
+      } else {
+        ListMidi(PlaceOf(o.files[0]), io);
+      }
       return 0;
     }
     if (o.files.size() != 2)
@@ -301,21 +400,28 @@ int Run(const std::vector<std::string>& args, std::istream& stdIn, std::ostream&
     const unsigned inKind = KindOf(inExt);
     const unsigned outKind = KindOf(outExt);
     if (inKind == kSongFile && outKind != kAudioFile && outKind != kMidiFile &&
-        outKind != kScoreFile && outKind != kWebPage)
+        outKind != kScoreFile && outKind != kWebPage && outKind != kRtttl && outKind != kSketch)
       throw ConvertError{kUsageStatus, outPlace.path +
                                            ": unknown extension (a song converts to .wav, "
                                            ".flac, .ogg" +
-                                           ExtraFormats() + ", .mid, .musicxml or .html)"};
+                                           ExtraFormats() +
+                                           ", .mid, .musicxml, .html, .rtttl, .txt or .ino)"};
     if (inKind == kMidiFile && outKind != kSongFile)
       throw ConvertError{kUsageStatus,
                          outPlace.path + ": unknown extension (a MIDI file converts to .vlo)"};
-    if (inKind != kSongFile && inKind != kMidiFile)
-      throw ConvertError{
-          kUsageStatus, in.path + ": unknown extension (the input is a song, .vlo, or MIDI, .mid)"};
+    if (inKind == kRtttl && outKind != kSongFile)
+      throw ConvertError{kUsageStatus,
+                         outPlace.path + ": unknown extension (an RTTTL file converts to .vlo)"};
+    if (inKind != kSongFile && inKind != kMidiFile && inKind != kRtttl)
+      throw ConvertError{kUsageStatus, in.path +
+                                           ": unknown extension (the input is a song, .vlo, "
+                                           "MIDI, .mid, or RTTTL, .rtttl or .txt)"};
     CheckApplies(o, inKind, outKind);
     if (outKind == kSongFile && !IsStandard(outPlace)) CheckLoadable(outPlace);
     if (inKind == kSongFile) {
       SongToFile(o, in, outPlace, outExt, io);
+    } else if (inKind == kRtttl) {
+      RtttlToSong(o, in, outPlace, io);
     } else {
       MidiToSong(o, in, outPlace, io);
     }

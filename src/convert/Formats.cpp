@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "convert/audio/Audio.h"
+#include "convert/devices/RtttlWrite.h"
+#include "convert/devices/Sketch.h"
 #include "convert/midi/MidiGrid.h"
 #include "convert/midi/MidiWrite.h"
 #include "convert/score/Beat.h"
@@ -95,6 +97,22 @@ Written WritePage(const PlayedSong& song) {
   return page;
 }
 
+// On the beat a score of the song is written in, so that its notes have
+// the same values as there.
+Written WriteRtttlFile(const PlayedSong& song) {
+  std::vector<std::string> notices;
+  const Score score = ScoreFor(song, notices);
+  Rtttl r = WriteRtttl(song.v, song.played, song.title, score.quarter, score.quarterUs);
+  notices.insert(notices.end(), r.notices.begin(), r.notices.end());
+  return {std::move(r.text), std::move(notices)};
+}
+
+Written WriteSketchFile(const PlayedSong& song) {
+  Sketch s = WriteSketch(song.v, KeepShortestTone(song.played, kShortestToneNs), song.title,
+                         song.options.pin, song.options.waitUnitUs);
+  return {std::move(s.text), std::move(s.notices)};
+}
+
 void CheckAudio(const std::string& ext, const Place& out) {
   if (!FindAudioFormat(ext))
     throw ConvertError{1, out.path + ": this build of libsndfile cannot write ." + ext};
@@ -129,6 +147,8 @@ constexpr Format kFormats[] = {
     {"mid midi kar rmi", "mid", kMidiFile, false, WriteMidiFile, nullptr, nullptr},
     {"musicxml", nullptr, kScoreFile, true, WriteScoreFile, nullptr, nullptr},
     {"html htm", nullptr, kWebPage, true, WritePage, nullptr, nullptr},
+    {"rtttl txt", "rtttl", kRtttl, true, WriteRtttlFile, nullptr, nullptr},
+    {"ino", nullptr, kSketch, true, WriteSketchFile, nullptr, nullptr},
     {nullptr, nullptr, kAudioFile, false, nullptr, WriteAudioFile, CheckAudio},
 };
 

@@ -15,10 +15,14 @@ namespace {
 
 // The outputs a song is played into, and those on the beat grid (a web page
 // carries the song's MIDI file).
-constexpr unsigned kBuilt = kSongFile | kMidiFile | kAudioFile | kScoreFile | kWebPage;
+constexpr unsigned kBuilt =
+    kSongFile | kMidiFile | kAudioFile | kScoreFile | kWebPage | kRtttl | kSketch;
 constexpr unsigned kWritten = kMidiFile | kScoreFile | kWebPage;
+// The inputs a song is built from.
+constexpr unsigned kMelodies = kMidiFile | kRtttl;
 
-constexpr unsigned kAll = kSongFile | kMidiFile | kAudioFile | kListing | kWebPage | kScoreFile;
+constexpr unsigned kAll =
+    kSongFile | kMidiFile | kAudioFile | kListing | kWebPage | kScoreFile | kRtttl | kSketch;
 
 [[noreturn]] void Wrong(const std::string& what) {
   throw ConvertError{kUsageStatus, what + " (see varlo-convert --help)"};
@@ -46,29 +50,31 @@ int Value16(const char* option, const std::string& v) {
 }
 
 constexpr OptionRow kTable[] = {
-    {"--list", nullptr, kMidiFile, kListing,
+    {"--list", nullptr, kMelodies, kListing,
      "list the parts of a MIDI file (track, channel, instrument, notes,\n"
-     "range, lyrics, the melody marked); nothing is written",
+     "range, lyrics, the melody marked), or the strings of an RTTTL file\n"
+     "(name, notes, length); nothing is written",
      [](Options& o, const std::string&) { o.list = true; }},
     {"--loops", "N", kSongFile, kAudioFile | kMidiFile,
      "a song with a restart marker plays N times in all (default 1, up to 100)",
      [](Options& o, const std::string& v) {
        o.loops = static_cast<int>(Integer("--loops", v, 1, kMaxLoops));
      }},
-    {"--tempo", "N", kSongFile | kMidiFile, kBuilt,
+    {"--tempo", "N", kSongFile | kMelodies, kBuilt,
      "Tempo instead of the one in tempo.cfg (default 30)",
      [](Options& o, const std::string& v) { o.tempo = Value16("--tempo", v); }},
-    {"--gap", "N", kSongFile | kMidiFile, kBuilt,
+    {"--gap", "N", kSongFile | kMelodies, kBuilt,
      "InterNote instead of the one in tempo.cfg (default 100)",
      [](Options& o, const std::string& v) { o.gap = Value16("--gap", v); }},
-    {"--wait-unit-us", "US", kSongFile | kMidiFile, kBuilt,
+    {"--wait-unit-us", "US", kSongFile | kMelodies, kBuilt,
      "the length of one Wait unit (default VARLO_WAIT_UNIT_US, else 33.333)",
      [](Options& o, const std::string& v) {
        if (!ReadWaitUnitUs(v.c_str(), o.waitUnitUs))
          Wrong("--wait-unit-us takes microseconds above 0 (up to 1e9), not \"" + v + "\"");
      }},
-    {"--quarter", "N", kSongFile, kWritten,
-     "the Duration of a quarter note in MIDI and MusicXML (default QuarterNote, else 400)",
+    {"--quarter", "N", kSongFile, kWritten | kRtttl,
+     "the Duration of a quarter note in MIDI, MusicXML and RTTTL (default\n"
+     "QuarterNote, else 400)",
      [](Options& o, const std::string& v) { o.quarter = Value16("--quarter", v); }},
     {"--time", "N/D", kSongFile, kWritten, "the time signature (default 4/4)",
      [](Options& o, const std::string& v) {
@@ -96,14 +102,15 @@ constexpr OptionRow kTable[] = {
        if (v != "grid" && v != "exact") Wrong("--timing takes grid or exact, not \"" + v + "\"");
        o.exactTiming = v == "exact";
      }},
-    {"--title", "TEXT", kSongFile, kAudioFile | kWritten,
+    {"--title", "TEXT", kSongFile, kAudioFile | kWritten | kRtttl | kSketch,
      "the title of the file written (default the song's name)",
      [](Options& o, const std::string& v) {
        if (!IsUtf8Text(v)) Wrong("--title takes UTF-8 text without control characters");
        o.title = v;
      }},
-    {"--track", "N", kMidiFile, kSongFile,
-     "MIDI to song: the track to read, from 1 (default the melody's)",
+    {"--track", "N", kMelodies, kSongFile,
+     "MIDI to song: the track to read, from 1 (default the melody's);\n"
+     "RTTTL to song: the string, from 1 (default the first)",
      [](Options& o, const std::string& v) {
        o.track = static_cast<int>(Integer("--track", v, 1, 65535));
      }},
@@ -117,12 +124,17 @@ constexpr OptionRow kTable[] = {
      "MIDI to song: start the song at its first note, without the silence\n"
      "before it",
      [](Options& o, const std::string&) { o.trim = true; }},
-    {"--format", "F", kSongFile | kMidiFile, kAll,
-     "the format of \"-\" (standard input or output): mid or vlo",
+    {"--pin", "N", kSongFile, kSketch, "the pin of an Arduino sketch's tone() (default 8)",
+     [](Options& o, const std::string& v) {
+       // 255 is the Arduino core's mark of no pin.
+       o.pin = static_cast<int>(Integer("--pin", v, 0, 254));
+     }},
+    {"--format", "F", kSongFile | kMelodies, kAll,
+     "the format of \"-\" (standard input or output): mid, rtttl or vlo",
      [](Options& o, const std::string& v) {
        if (!FormatNamed(v))
-         Wrong("--format takes mid or vlo, not \"" + v +
-               "\" (audio, score and web page formats need a file name)");
+         Wrong("--format takes mid, rtttl or vlo, not \"" + v +
+               "\" (audio, score, web page and sketch formats need a file name)");
        o.format = v;
      }},
 };
@@ -141,11 +153,17 @@ std::string KindNames(unsigned kinds, bool input) {
     const char* out;
   };
   // Inputs as the song comes first in the help, outputs as they grow.
-  static constexpr Name kNames[] = {
-      {kSongFile, "a song (.vlo)", nullptr}, {kMidiFile, "a MIDI file", nullptr},
-      {kAudioFile, nullptr, "audio"},        {kMidiFile, nullptr, "MIDI"},
-      {kScoreFile, nullptr, "MusicXML"},     {kSongFile, nullptr, "a song"},
-      {kWebPage, nullptr, "a web page"},     {kListing, nullptr, "the list of parts (--list)"}};
+  static constexpr Name kNames[] = {{kSongFile, "a song (.vlo)", nullptr},
+                                    {kMidiFile, "a MIDI file", nullptr},
+                                    {kRtttl, "an RTTTL file", nullptr},
+                                    {kAudioFile, nullptr, "audio"},
+                                    {kMidiFile, nullptr, "MIDI"},
+                                    {kScoreFile, nullptr, "MusicXML"},
+                                    {kRtttl, nullptr, "RTTTL"},
+                                    {kSketch, nullptr, "an Arduino sketch"},
+                                    {kSongFile, nullptr, "a song"},
+                                    {kWebPage, nullptr, "a web page"},
+                                    {kListing, nullptr, "the list of parts (--list)"}};
   std::vector<std::string> names;
   for (const Name& n : kNames)
     if ((kinds & n.kind) && (input ? n.in : n.out)) names.push_back(input ? n.in : n.out);

@@ -19,6 +19,8 @@ enum Kind : unsigned {
   kListing = 1u << 3,    // --list: the parts of a MIDI file on standard output
   kWebPage = 1u << 4,    // .html, .htm
   kScoreFile = 1u << 5,  // .musicxml
+  kRtttl = 1u << 6,      // .rtttl, .txt: one RTTTL string a line
+  kSketch = 1u << 7,     // .ino: an Arduino sketch
 };
 
 struct Options;
@@ -45,6 +47,7 @@ struct Options {
   double waitUnitUs = 0;  // from VARLO_WAIT_UNIT_US or the default when not given
   int track = 0;          // 0: the melody's
   int channel = 0;
+  int pin = 8;  // of an Arduino sketch's tone()
   // A song to a score or MIDI file.
   std::optional<int> quarter;  // Durations a quarter note (else QuarterNote)
   bool exactTiming = false;    // MIDI as the speaker plays it, not on the beat grid

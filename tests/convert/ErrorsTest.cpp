@@ -62,13 +62,17 @@ f.save("silent.mid")')");
   const Case cases[] = {
       {{"gone.vlo", "x.wav"}, 1, d + "gone.vlo: no such file"},
       {{"gone.mid", "x.vlo"}, 1, d + "gone.mid: no such file"},
-      {{"Birthday.txt", "x.wav"},
+      {{"Birthday.doc", "x.wav"},
        64,
-       d + "Birthday.txt: unknown extension (the input is a song, .vlo, or MIDI, .mid)"},
+       d + "Birthday.doc: unknown extension (the input is a song, .vlo, MIDI, .mid, or RTTTL, "
+           ".rtttl or .txt)"},
+      {{"Birthday.rtttl", "x.wav"},
+       64,
+       d + "x.wav: unknown extension (an RTTTL file converts to .vlo)"},
       {{"Birthday.vlo", "x.aiff"},
        64,
        d + "x.aiff: unknown extension (a song converts to .wav, .flac, .ogg" + lossy +
-           ", .mid, .musicxml or .html)"},
+           ", .mid, .musicxml, .html, .rtttl, .txt or .ino)"},
       {{"silent.mid", "x.mid"}, 64, d + "x.mid: unknown extension (a MIDI file converts to .vlo)"},
       {{"text.mid", "x.vlo"}, 1, d + "text.mid: not a MIDI file"},
       {{"cut.mid", "x.vlo"},

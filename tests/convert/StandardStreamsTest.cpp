@@ -59,13 +59,13 @@ TEST_F(StreamsTest, WhatCannotGoThroughDashIsRefused) {
       {{"-", "x.vlo"},
        "",
        64,
-       "\"-\" needs --format mid or --format vlo (audio, score and web page formats need a file "
-       "name)"},
+       "\"-\" needs --format mid, --format rtttl or --format vlo (audio, score, web page and "
+       "sketch formats need a file name)"},
       {{"--format", "wav", "Birthday.vlo", "-"},
        "",
        64,
-       "--format takes mid or vlo, not \"wav\" (audio, score and web page formats need a file "
-       "name) (see varlo-convert --help)"},
+       "--format takes mid, rtttl or vlo, not \"wav\" (audio, score, web page and sketch formats "
+       "need a file name) (see varlo-convert --help)"},
       {{"--format", "mid", "Birthday.vlo", "x.mid"},
        "",
        64,

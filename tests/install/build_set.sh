@@ -20,7 +20,7 @@ installs=$(grep 'install-deps' <<<"$plan") || { echo "make run installs nothing:
 [ "$(wc -l <<<"$installs")" = 1 ] || { echo "make run calls the installer more than once:"; echo "$installs"; exit 1; }
 got=$(cd "$src" && PATH="$work/bin:$PATH" eval "$installs --dry-run" | sort)
 want=$(printf '%s\n' g++ cmake pkg-config libncurses-dev libsdl2-dev libpulse-dev libsndfile1-dev \
-  libtinyxml2-dev | sort)
+  libtinyxml2-dev zlib1g-dev | sort)
 [ ! -e "$work/called" ] || { echo "a dry run called:"; cat "$work/called"; exit 1; }
 [ "$got" = "$want" ] || { echo "make run would install:"; echo "$got"; echo "not the build set:"; echo "$want"; exit 1; }
 

@@ -137,8 +137,9 @@ function page(songFile, options = []) {
 
 // The page opened from its file, with every request and every complaint of
 // the browser (console errors and warnings, a policy refusal, an exception).
-async function open(file, device = { viewport: { width: 1024, height: 800 } }) {
+async function open(file, device = { viewport: { width: 1024, height: 800 } }, init = null) {
   const context = await browser.newContext(device);
+  if (init) await context.addInitScript(init);
   const p = await context.newPage();
   const url = pathToFileURL(file).href;
   const requests = [];
@@ -534,6 +535,19 @@ test('the song to take away: Varlo\'s own save, the converter\'s MIDI and WAV fi
     if (hz > 0) assert.ok(Math.abs(h - hz) <= hz * 0.005, `${at}: ${h} Hz, not ${hz}`);
   });
   assert.ok(readFileSync(join(work, 'again.wav')).equals(readFileSync(join(work, 'page.wav'))));
+});
+
+test('a browser without DecompressionStream shows and plays; the two files say it cannot unpack them', { timeout: 60000 }, async () => {
+  const w = await open(page('Birthday.vlo'), undefined, () => delete window.DecompressionStream);
+  await w.page.waitForFunction(() => document.querySelector('#get-mid').textContent.includes('cannot'));
+  assert.equal(await w.page.textContent('#get-vlo'), 'Birthday.vlo (this browser cannot unpack it)');
+  assert.equal(await w.page.textContent('#get-mid'), 'Birthday.mid (this browser cannot unpack it)');
+  assert.equal(await w.page.textContent('#get-wav'), 'Birthday.wav');
+  assert.deepEqual(await w.rows(), staveOf('Birthday.vlo'));
+  await w.page.click('#play');
+  assert.equal(await w.button(), 'Stop');
+  await w.page.click('#play');
+  await w.close();
 });
 
 describe('on a phone', () => {

@@ -18,6 +18,9 @@ constexpr double kThrough = 0.5;
 constexpr double kFairShare = 0.25;
 // A part with more than this share of its notes in chords accompanies.
 constexpr double kChordal = 0.5;
+// A chordal part this far above every other on average (a fifth) is its
+// tune's part, as a piano's right hand is over its left.
+constexpr double kAbove = 7;
 
 // Fewer syllables than this on the best part are stray texts, not words.
 constexpr int kSung = 8;
@@ -267,13 +270,26 @@ PartChoice FindParts(const MidiFile& file, int track, int channel) {
   // time; pads and chords then, so that the longest left is a line.
   Prefer(among, [&](const Part& p) { return !p.bass && p.soundingUs >= kFairShare * longest; });
   Prefer(among, [](const Part& p) { return !Colour(p.program); });
-  Prefer(among, [](const Part& p) { return p.chordShare <= kChordal; });
+  // Chords accompany, except those of the part a listener hums: one that
+  // plays through, well above every other part and with more notes than
+  // any, whose top line is the tune.
+  const Part* hummed = nullptr;
+  for (const Part* p : among)
+    if (p->soundingUs >= kThrough * longest &&
+        std::all_of(among.begin(), among.end(), [&](const Part* o) {
+          return o == p || (p->meanKey >= o->meanKey + kAbove && p->notes > o->notes);
+        }))
+      hummed = p;
+  Prefer(among, [&](const Part& p) { return p.chordShare <= kChordal || &p == hummed; });
   longest = 0;
   for (const Part* p : among) longest = std::max(longest, p->soundingUs);
   Prefer(among, [&](const Part& p) { return p.soundingUs >= kThrough * longest; });
   const Part* best = among.front();
   for (const Part* p : among)
     if (p->meanKey > best->meanKey) best = p;
+  if (best == hummed && best->chordShare > kChordal)
+    return pick(best,
+                why + "the top line of its chords, above every other part and with the most notes");
   return pick(best, why + "the highest of the parts that play through the piece");
 }
 

@@ -68,7 +68,8 @@ std::vector<Syllable> Syllables(const MidiFile& file);
 // `channel` (from 1; 0 for any; the drums only when `channel` is 10): the
 // part with the most syllables on its onsets; else, among the parts that
 // sound at least half as long as the longest, not a bass or chords where
-// another remains, the highest in mean pitch.
+// another remains, the highest in mean pitch; chords stay when well above
+// every other part with more notes than any (their top line is the tune).
 PartChoice FindParts(const MidiFile& file, int track = 0, int channel = 0);
 
 // "C4" for key 60.

@@ -1,5 +1,7 @@
 #include "convert/web/Encodings.h"
 
+#include <zlib.h>
+
 #include <cstdint>
 
 namespace varlo::convert {
@@ -28,18 +30,15 @@ void AppendJson(std::string& out, std::string_view utf8) {
   out += '"';
 }
 
-void AppendJsonBytes(std::string& out, std::string_view bytes) {
-  out += '"';
-  for (const char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      AppendJsonChar(out, c);
-    } else {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  out += '"';
+// zlib's own format, the one a browser's DecompressionStream("deflate")
+// reads; the smallest it makes.
+std::string Deflated(std::string_view bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+            reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), Z_BEST_COMPRESSION);
+  out.resize(size);
+  return out;
 }
 
 std::string Base64(std::string_view bytes) {

@@ -9,9 +9,7 @@ namespace varlo::convert {
 // A JSON string of UTF-8 text; "<" is written as \u003c so that no
 // "</script>" or "<!--" can end the data block the page keeps it in.
 void AppendJson(std::string& out, std::string_view utf8);
-// A JSON string of bytes, each one the character of its value (0 to 255),
-// escaped as AppendJson does.
-void AppendJsonBytes(std::string& out, std::string_view bytes);
+std::string Deflated(std::string_view bytes);
 std::string Base64(std::string_view bytes);
 // Text for an element's content or a quoted attribute: only the characters
 // that could start markup, a reference or end the quote become references.

@@ -86,8 +86,8 @@ int64_t TickOf(const Timeline& shown, const Timeline& heard) {
 
 }  // namespace
 
-// Times are written as the step from the one before, in ticks, which keeps
-// a long song's page small.
+// Times are written as the step from the one before, in ticks, and the
+// files offered deflated, which keeps a long song's page small.
 std::string PageData(Varlo& v, const Timeline& ns, const std::string& stem,
                      const std::string& midi) {
   const std::string saved = Saved(v);
@@ -129,9 +129,8 @@ std::string PageData(Varlo& v, const Timeline& ns, const std::string& stem,
   out += ",\"loop\":" + std::string(ns.endedAtMarker ? "true" : "false");
   out += ",\"file\":";
   AppendJson(out, stem);
-  out += ",\"vlo\":";
-  AppendJsonBytes(out, saved);
-  out += ",\"mid\":\"" + Base64(midi) + "\"}";
+  out += ",\"vlo\":\"" + Base64(Deflated(saved)) + '"';
+  out += ",\"mid\":\"" + Base64(Deflated(midi)) + "\"}";
   return out;
 }
 

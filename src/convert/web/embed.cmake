@@ -1,8 +1,11 @@
 # The web page's skeleton, style and script as byte arrays in a header, with
 # the SHA-256 of the style and the script that the page's security policy
-# names. Made at configure time; editing a part configures again.
+# names. Made at configure time; editing a part configures again. The style
+# and the script go in without their indentation and comment lines, which
+# are a third of the script and keep a long song's page under 64 KB.
 function(varlo_embed_page header)
   set(dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  get_filename_component(out ${header} DIRECTORY)
   set(text "// Made by CMake from src/convert/web; edit those files instead.\n#pragma once\n\n")
   string(APPEND text "#include <string_view>\n\nnamespace varlo::convert::web {\n")
   foreach(part skeleton:page.html style:page.css script:page.js)
@@ -10,7 +13,17 @@ function(varlo_embed_page header)
     list(GET pair 0 name)
     list(GET pair 1 file)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${dir}/${file})
-    file(READ ${dir}/${file} hex HEX)
+    file(READ ${dir}/${file} content)
+    string(REGEX REPLACE "\n[ \t]+" "\n" content "${content}")
+    if(file STREQUAL "page.js")
+      # Whole lines only: a "//" inside a line may be in a string.
+      string(REGEX REPLACE "\n//[^\n]*" "" content "${content}")
+    elseif(file STREQUAL "page.css")
+      string(REGEX REPLACE "/\\*[^*]*\\*/\n?" "" content "${content}")
+    endif()
+    file(WRITE ${out}/${file}.new "${content}")
+    configure_file(${out}/${file}.new ${out}/${file} COPYONLY)
+    file(READ ${out}/${file} hex HEX)
     string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
     string(SUBSTRING ${name} 0 1 first)
     string(TOUPPER ${first} first)
@@ -18,7 +31,7 @@ function(varlo_embed_page header)
     set(fn "${first}${rest}")
     string(APPEND text "\ninline constexpr char k${fn}[] = {${bytes}};\n")
     string(APPEND text "inline std::string_view ${fn}() { return {k${fn}, sizeof k${fn}}; }\n")
-    file(SHA256 ${dir}/${file} sha)
+    file(SHA256 ${out}/${file} sha)
     string(APPEND text "inline constexpr char k${fn}Sha256[] = \"${sha}\";\n")
   endforeach()
   string(APPEND text "\n}  // namespace varlo::convert::web\n")

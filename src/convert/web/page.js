@@ -405,11 +405,26 @@
   }
 
   // The files to take: the song and its MIDI file as they came in the page,
-  // the WAV file rendered on the first click and then downloaded.
-  const bytesOf = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+  // deflated, the WAV file rendered on the first click and then downloaded.
   const offer = (link, bytes, type) => (link.href = URL.createObjectURL(new Blob([bytes], { type })));
-  offer(document.getElementById('get-vlo'), bytesOf(song.vlo), 'application/octet-stream');
-  offer(document.getElementById('get-mid'), bytesOf(atob(song.mid)), 'audio/midi');
+  function offerInflated(link, base64, type) {
+    link.href = '#' + link.id;
+    const made = (async () => {
+      const packed = new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))]);
+      return new Response(packed.stream().pipeThrough(new DecompressionStream('deflate'))).arrayBuffer();
+    })().then(
+      (bytes) => offer(link, bytes, type),
+      () => (link.textContent += ' (this browser cannot unpack it)'),
+    );
+    // A click before the file is unpacked gets it when it is.
+    link.addEventListener('click', (e) => {
+      if (link.href.startsWith('blob:')) return;
+      e.preventDefault();
+      made.then(() => link.href.startsWith('blob:') && link.click());
+    });
+  }
+  offerInflated(document.getElementById('get-vlo'), song.vlo, 'application/octet-stream');
+  offerInflated(document.getElementById('get-mid'), song.mid, 'audio/midi');
   const wavLink = document.getElementById('get-wav');
   wavLink.href = '#get-wav';
   const label = wavLink.textContent;

@@ -60,11 +60,67 @@ TEST_F(ConvertTest, ListShowsEveryPartAndWritesNothing) {
   EXPECT_EQ(err, "");
   EXPECT_EQ(dir.Names(), before);
   EXPECT_EQ(Convert({"--list", "Birthday.vlo"}), 64);
-  EXPECT_EQ(err, "varlo-convert: --list takes one MIDI file (see varlo-convert --help)\n");
+  EXPECT_EQ(err, "varlo-convert: --list takes one MIDI or RTTTL file (see varlo-convert --help)\n");
   EXPECT_EQ(Convert({"--list", "--track", "3", "two.mid"}), 64);
   EXPECT_EQ(err,
             "varlo-convert: --track does not apply to --list on a MIDI file: it applies to a "
-            "MIDI file converted to a song\n");
+            "MIDI file or an RTTTL file converted to a song\n");
+}
+
+// Two pianos' worth of parts, a quarter note at 500 ms each step: track 1
+// "Upper" and track 2 "Lower" (channels 1 and 2), each a Python list of
+// steps, a step a list of keys struck together.
+std::string MakeUpperLower(const std::string& upper, const std::string& lower) {
+  return R"PY(/usr/bin/python3 -c '
+import mido
+f = mido.MidiFile(type=1, ticks_per_beat=480)
+def part(name, channel, steps):
+    t = mido.MidiTrack([mido.MetaMessage("track_name", name=name)])
+    for keys in steps:
+        t += [mido.Message("note_on", channel=channel, note=k, velocity=80) for k in keys]
+        t += [mido.Message("note_off", channel=channel, note=k, time=480 if i == 0 else 0)
+              for i, k in enumerate(keys)]
+    return t
+f.tracks += [part("Upper", 0, )PY" +
+         upper + R"PY(), part("Lower", 1, )PY" + lower + R"PY()]
+f.save("hands.mid")
+')PY";
+}
+
+// Chords are set aside for a line, unless they are what a listener hums:
+// a part a fifth above every other on average with more notes than any, as
+// a piano's right hand in chords over its left, whose top line is taken.
+TEST_F(ConvertTest, ChordsGiveTheTuneOnlyWellAboveTheRest) {
+  const struct {
+    const char* what;
+    std::string upper, lower;
+    int track;
+    const char* why;
+    const char* song;  // the first notes written
+  } cases[] = {
+      {"a right hand in chords over its left",
+       "[[64, 67, 72], [65, 69, 74], [67, 72, 76], [65, 69, 77]] * 2",
+       "[[52], [55], [57], [55]] * 2", 1,
+       "the top line of its chords, above every other part and with the most notes",
+       "39 497 \r\n41 496 \r\n43 497 \r\n44 "},
+      {"chords under the tune", "[[72], [74], [76], [77]] * 2", "[[60, 64, 67]] * 8", 1,
+       "the highest of the parts that play through the piece",
+       "39 497 \r\n41 496 \r\n43 497 \r\n44 "},
+      {"chords less than a fifth above a line", "[[62, 65, 69]] * 8",
+       "[[58], [60], [62], [60]] * 2", 2, "the highest of the parts that play through the piece",
+       "25 497 \r\n27 496 \r\n29 497 \r\n27 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Shell(MakeUpperLower(c.upper, c.lower));
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(Convert({"--timing", "exact", "hands.mid", "hands.vlo"}), 0) << err;
+    EXPECT_NE(err.find("the melody taken from track " + std::to_string(c.track) + " "),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find(std::string(c.why) + ";"), std::string::npos) << err;
+    EXPECT_EQ(Read("hands.vlo").substr(0, 30), c.song);
+  }
 }
 
 }  // namespace

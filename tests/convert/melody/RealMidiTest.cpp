@@ -1,5 +1,7 @@
 // The tune of real MIDI files from Debian's packages, as the table in
-// docs/melody-choice.md gives it, where those packages are installed.
+// docs/melody-choice.md gives it, where those packages are installed; a
+// MuseScore score in the table is exported to MIDI by MuseScore itself.
+#include <filesystem>
 #include <fstream>
 
 #include "convert/ConvertFixture.h"
@@ -28,21 +30,49 @@ std::vector<Row> TableRows() {
   return rows;
 }
 
+bool IsScore(const std::string& file) {
+  return file.ends_with(".mscz") || file.ends_with(".mscx");
+}
+
 TEST_F(ConvertTest, RealFilesGiveTheTuneOfTheTable) {
   const std::vector<Row> rows = TableRows();
   ASSERT_GE(rows.size(), 10u);
+  // Every score in one MuseScore run, which takes a while to start.
+  auto exported = [&](const Row& r) {
+    const std::string name = std::filesystem::path(r.file).stem().string();
+    return dir.path() + "/" + name + ".mid";
+  };
+  std::string job;
+  for (const Row& r : rows)
+    if (IsScore(r.file) && std::filesystem::exists(r.file))
+      job += std::string(job.empty() ? "[" : ",") + "{\"in\":\"" + r.file + "\",\"out\":\"" +
+             exported(r) + "\"}";
+  Shell("command -v mscore3 && command -v xvfb-run");
+  const bool musescore = status == 0;
+  if (musescore && !job.empty()) {
+    std::ofstream(dir / "job.json") << job << "]";
+    Shell("timeout 120 xvfb-run -a mscore3 -j job.json >/dev/null 2>&1");
+  }
   int run = 0;
   std::string missing;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.file);
-    if (!std::filesystem::exists(r.file)) {
-      if (missing.find(r.package) == std::string::npos) missing += " " + r.package;
+    const bool noExport = IsScore(r.file) && !musescore;
+    if (!std::filesystem::exists(r.file) || noExport) {
+      const std::string what = noExport ? "mscore3" : r.package;
+      if (missing.find(what) == std::string::npos) missing += " " + what;
       continue;
     }
+    const std::string midi = IsScore(r.file) ? exported(r) : r.file;
+    ASSERT_TRUE(std::filesystem::exists(midi)) << "mscore3 did not export it";
     ++run;
-    ASSERT_EQ(Convert({r.file, "tune.vlo"}), 0) << err;
-    EXPECT_NE(err.find("the melody taken from track " + r.track + " "), std::string::npos) << err;
-    EXPECT_NE(err.find(", channel " + r.channel + " "), std::string::npos) << err;
+    ASSERT_EQ(Convert({midi, "tune.vlo"}), 0) << err;
+    // "track 2 \"Name\", channel 1 " or, unnamed, "track 2, channel 1 ".
+    const std::string taken = "the melody taken from track " + r.track;
+    const std::size_t at = err.find(taken);
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_NE(std::string(" ,").find(err[at + taken.size()]), std::string::npos) << err;
+    EXPECT_NE(err.find(", channel " + r.channel + " ", at), std::string::npos) << err;
   }
   if (run == 0) GTEST_SKIP() << "packages not installed:" << missing;
   if (!missing.empty()) std::cout << "not installed, not run:" << missing << "\n";

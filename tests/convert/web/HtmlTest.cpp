@@ -3,6 +3,7 @@
 // (tests/web).
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "convert/ConvertFixture.h"
 
@@ -71,15 +72,28 @@ TEST_F(ConvertTest, PageFetchesNothingAndStaysSmall) {
 }
 
 // 499 lines, the most a load reads, so 500 slots; with the song file and
-// the MIDI file the page carries.
+// the MIDI file the page carries. The widest: every pitch of the table,
+// durations of six characters and 12-character syllables of random letters,
+// which deflate the least.
 TEST_F(ConvertTest, PageOfTheLongestSongIsUnder64KB) {
-  std::string song;
-  for (int i = 1; i <= 499; ++i)
-    song +=
+  std::string shortSyllables, widest;
+  uint32_t random = 1;
+  for (int i = 1; i <= 499; ++i) {
+    shortSyllables +=
         std::to_string(1 + i % 46) + (i == 499 ? " 600 s" : " 5 s") + std::to_string(i) + "\r\n";
-  dir.Put("long.vlo", song);
-  ASSERT_EQ(Convert({"long.vlo", "long.html"}), 0) << err;
-  EXPECT_LT(Read("long.html").size(), 64u * 1024);
+    widest += std::to_string(1 + i % 60) + ' ' + std::to_string(-32768 + i) + ' ';
+    for (int k = 0; k < 11; ++k) {
+      random = random * 1103515245 + 12345;
+      widest += static_cast<char>('a' + (random >> 16) % 26);
+    }
+    widest += "\r\n";
+  }
+  for (const std::string* song : {&shortSyllables, &widest}) {
+    SCOPED_TRACE(song->substr(0, song->find('\r')));
+    dir.Put("long.vlo", *song);
+    ASSERT_EQ(Convert({"long.vlo", "long.html"}), 0) << err;
+    EXPECT_LT(Read("long.html").size(), 65536u);
+  }
 }
 
 // The name as Varlo's screen shows it: UTF-8 on disk, code page 437 on the
