@@ -3,7 +3,9 @@
 // settings. A file it cannot read is refused with a ConvertError; any other
 // gives a song a load reads back: at most 499 lines, every Duration within
 // 0..32767, every Note a rest or one of the 60 pitches, every syllable a song
-// line can hold.
+// line can hold; a melody longer than 3 hours is refused before any slot is
+// built. CI gives each input 2 s: the work grows with the notes, never with
+// the length of a silence.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,11 +14,13 @@
 
 #include "FuzzSupport.h"
 #include "convert/Options.h"
+#include "convert/melody/GridSong.h"
 #include "convert/melody/Melody.h"
 #include "convert/melody/SongBuild.h"
 #include "convert/midi/GridRead.h"
 #include "convert/midi/MidiRead.h"
 #include "convert/song/ConvertError.h"
+#include "convert/song/Longest.h"
 #include "convert/song/SongInput.h"
 
 namespace varlo::fuzz {
@@ -27,9 +31,12 @@ constexpr std::size_t kMaxInput = 8 << 10;
 
 struct Settings {
   int16_t tempo, gap;
+  double unitUs = kDefaultWaitUnitUs;
 };
-// The defaults, the finest holds, no hold with the widest gap, the longest.
-constexpr Settings kSettings[] = {{30, 100}, {1, 0}, {0, -1}, {-5, 3}, {32767, 32767}};
+// The defaults, fine holds, no hold with the widest gap, the longest, and
+// the finest a wait unit gives (a silence of hours is then ~1e304 rests).
+constexpr Settings kSettings[] = {{30, 100}, {1, 0},         {0, -1},
+                                  {-5, 3},   {32767, 32767}, {1, 0, 1e-300}};
 
 void CheckMelody(const convert::Melody& m) {
   Require(!m.notes.empty(), "a melody without notes");
@@ -113,9 +120,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       Varlo v{p};
       v.Tempo = s.tempo;
       v.InterNote = s.gap;
-      for (const std::string& line : convert::BuildSong(v, melody, kDefaultWaitUnitUs))
-        Require(line.find('\n') == std::string::npos, "a notice of more than one line");
+      try {
+        for (const std::string& line : convert::BuildSong(v, melody, s.unitUs))
+          Require(line.find('\n') == std::string::npos, "a notice of more than one line");
+      } catch (const convert::ConvertError& e) {
+        Require(e.status == 1 &&
+                    std::max(melody.endUs, melody.notes.back().offUs) > convert::kLongestUs,
+                "a melody within 3 hours refused");
+        Require(v.Song[1].Duration == SongSlot{}.Duration, "a refused melody built");
+        continue;
+      }
       CheckSong(v);
+      // On the file's beat too, within the same bound of time.
+      FakePlatform gp;
+      Varlo grid{gp};
+      grid.Tempo = s.tempo;
+      grid.InterNote = s.gap;
+      if (auto notices = convert::BuildGridSong(grid, melody, s.unitUs))
+        for (const std::string& line : *notices)
+          Require(line.find('\n') == std::string::npos, "a notice of more than one line");
+      Require(grid.SongLength >= 0 && grid.SongLength <= convert::kMaxLines,
+              "a grid song too long");
     }
   }
   return 0;

@@ -38,8 +38,11 @@ for t in $TARGETS; do
   mkdir -p "$work" build-fuzz/artifacts
   dict=""
   [ -f fuzz/$t.dict ] && dict="-dict=fuzz/$t.dict"
+  # A MIDI file's work grows with its notes alone: any input past 2 s spins.
+  timeout=10
+  [ "$t" = midi_reader ] && timeout=2
   # New inputs go to the working corpus; the seeds in fuzz/corpus stay as they are.
-  if build-fuzz/fuzz/fuzz_$t -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+  if build-fuzz/fuzz/fuzz_$t -max_total_time="$FUZZ_SECONDS" -timeout=$timeout -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/$t- $dict \
       "$work" fuzz/corpus/$t >build-fuzz/fuzz_$t.log 2>&1; then
     echo "fuzz_$t: $(grep -E '^Done [0-9]+ runs' build-fuzz/fuzz_$t.log)"

@@ -7,6 +7,7 @@
 
 #include "platform/Cp437.h"
 #include "platform/Files.h"
+#include "platform/Printable.h"
 
 namespace varlo {
 
@@ -44,7 +45,8 @@ constexpr int kUsageError = 64;
 
 // One line on `err`: what is wrong, and the usage.
 CommandLine UsageError(std::FILE* err, const std::string& what) {
-  std::fprintf(err, "varlo: %s (usage: varlo [-h | --help | --version | SONG])\n", what.c_str());
+  std::fprintf(err, "varlo: %s (usage: varlo [-h | --help | --version | SONG])\n",
+               Printable(what).c_str());
   return {kUsageError, {}};
 }
 
@@ -101,7 +103,8 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::FILE* out, s
         std::fprintf(err,
                      "varlo: %s is not in this folder: Varlo works in the folder it is started "
                      "in (cd %s && varlo %s)\n",
-                     given.c_str(), ShellWord(folder).c_str(), song.c_str());
+                     Printable(given).c_str(), Printable(ShellWord(folder)).c_str(),
+                     Printable(song).c_str());
         return {kUsageError, {}};
       }
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "convert/EndingSignals.h"
 #include "convert/Formats.h"
 #include "convert/LoadableName.h"
 #include "convert/Options.h"
@@ -20,12 +21,15 @@
 #include "convert/midi/OwnEvents.h"
 #include "convert/song/ConvertError.h"
 #include "convert/song/Counted.h"
+#include "convert/song/DescriptorInput.h"
 #include "convert/song/Place.h"
 #include "convert/song/SongInput.h"
 #include "convert/song/Timeline.h"
 #include "convert/song/Utf8Text.h"
 #include "core/PitchTable.h"
 #include "platform/Cp437.h"
+#include "platform/Printable.h"
+#include "platform/Temporaries.h"
 #include "platform/WaitUnit.h"
 #include "store/SongFile.h"
 
@@ -103,6 +107,12 @@ struct Streams {
   std::ostream& err;
 };
 
+// One line on stderr. Names from outside are in it (paths, titles, the
+// environment's values): their control characters show as "?".
+void Say(std::ostream& err, const std::string& line) {
+  err << "varlo-convert: " << Printable(line) << "\n";
+}
+
 bool IsStandard(const Place& p) {
   return p.path == "-";
 }
@@ -135,7 +145,11 @@ std::string ReadWhole(const Place& in, Streams& io) {
   } else {
     Files files(in.folder);
     bytes = ReadBytes(files, in.name, kMaxMidiBytes);
-    if (int e = files.TakeIoError()) throw ConvertError{1, in.path + ": " + IoErrorText(e)};
+    const std::string why = files.PendingWhy();
+    if (int e = files.TakeIoError())
+      throw ConvertError{1, why.empty()        ? in.path + ": " + IoErrorText(e)
+                            : in.folder == "." ? why
+                                               : in.folder + "/" + why};
   }
   if (bytes.size() > kMaxMidiBytes)
     throw ConvertError{1, in.path + ": larger than 4 MiB, too large to be taken for a melody"};
@@ -161,8 +175,8 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
   const std::size_t unmapped =
       IsStandard(in) ? LoadSongBytes(v, ReadStandardInput(io.in, kMaxSongBytes)) : LoadSong(v, in);
   if (unmapped > 0)
-    io.err << "varlo-convert: " << in.path << ": " << Counted(unmapped, "letter")
-           << (unmapped == 1 ? " has" : " have") << " no code page 437 form, written as \"?\"\n";
+    Say(io.err, in.path + ": " + Counted(unmapped, "letter") + (unmapped == 1 ? " has" : " have") +
+                    " no code page 437 form, written as \"?\"");
   const Timeline t = PlayTimeline(v, o.waitUnitUs, format.once ? 1 : o.loops);
   const std::string title = TitleOf(o, in);
   const PlayedSong song{v, t, o, title, in};
@@ -175,8 +189,7 @@ void SongToFile(const Options& o, const Place& in, const Place& out, const std::
     throw;
   }
   WriteOutput(out, written.bytes, io);
-  for (const std::string& n : written.notices)
-    io.err << "varlo-convert: " << out.path << ": " << n << "\n";
+  for (const std::string& n : written.notices) Say(io.err, out.path + ": " + n);
 }
 
 // The song in `v` into `out`, as a save writes it.
@@ -228,11 +241,17 @@ void MidiToSong(const Options& o, const Place& in, const Place& out, Streams& io
     // On the file's own beat, unless asked for the timing as it sounds or
     // the file is Varlo's own at that timing.
     std::optional<std::vector<std::string>> beat;
-    if (!o.exactTiming && !IsOwnExact(file)) beat = BuildGridSong(v, melody, o.waitUnitUs);
-    if (!o.exactTiming && !IsOwnExact(file) && !beat && melody.quarterUs <= 0)
-      notices.push_back("the file changes tempo: read at its timing as it sounds");
-    for (std::string& n : beat ? *beat : BuildSong(v, melody, o.waitUnitUs))
-      notices.push_back(std::move(n));
+    try {
+      CheckPlayingTime(melody);
+      if (!o.exactTiming && !IsOwnExact(file)) beat = BuildGridSong(v, melody, o.waitUnitUs);
+      if (!o.exactTiming && !IsOwnExact(file) && !beat && melody.quarterUs <= 0)
+        notices.push_back("the file changes tempo: read at its timing as it sounds");
+      for (std::string& n : beat ? *beat : BuildSong(v, melody, o.waitUnitUs))
+        notices.push_back(std::move(n));
+    } catch (ConvertError& e) {
+      e.message = in.path + ": " + e.message;
+      throw;
+    }
     if (melody.endsAtRestart)
       if (const int left = AppendLinesFromMarker(
               v, file.tracks[static_cast<std::size_t>(melody.track - 1)], kMaxLines))
@@ -240,14 +259,13 @@ void MidiToSong(const Options& o, const Place& in, const Place& out, Streams& io
                           std::to_string(left) + " after its restart marker left out)");
   }
   WriteSong(v, out, io);
-  for (const std::string& n : notices) io.err << "varlo-convert: " << in.path << ": " << n << "\n";
+  for (const std::string& n : notices) Say(io.err, in.path + ": " + n);
 }
 
 void ListMidi(const Place& in, Streams& io) {
   const MidiFile file = ParseMidi(ReadWhole(in, io), in.path);
   io.out << ListParts(FindParts(file));
-  for (const std::string& n : ReadingNotices(file))
-    io.err << "varlo-convert: " << in.path << ": " << n << "\n";
+  for (const std::string& n : ReadingNotices(file)) Say(io.err, in.path + ": " + n);
 }
 
 // An RTTTL file's strings; a line too long is said before the file's size.
@@ -309,9 +327,14 @@ void RtttlToSong(const Options& o, const Place& in, const Place& out, Streams& i
   ReadSettings(v, out.folder);
   ApplyOverrides(v, o);
   std::vector<std::string> notices = melody.notices;
-  for (std::string& n : BuildSong(v, melody, o.waitUnitUs)) notices.push_back(std::move(n));
+  try {
+    for (std::string& n : BuildSong(v, melody, o.waitUnitUs)) notices.push_back(std::move(n));
+  } catch (ConvertError& e) {
+    e.message = in.path + ": " + e.message;
+    throw;
+  }
   WriteSong(v, out, io);
-  for (const std::string& n : notices) io.err << "varlo-convert: " << in.path << ": " << n << "\n";
+  for (const std::string& n : notices) Say(io.err, in.path + ": " + n);
 }
 
 // Each string: its number for --track, its line, notes, length and name.
@@ -330,7 +353,7 @@ void ListRtttl(const Place& in, Streams& io) {
                     tune.us / 1e6);
       io.out << row << name << "\n";
     } catch (const ConvertError& e) {
-      io.err << "varlo-convert: " << e.message << "\n";
+      Say(io.err, e.message);
     }
   }
 }
@@ -350,12 +373,15 @@ std::string FormatOf(const Options& o, const Place& p, bool input, bool otherSta
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  return Run(args, std::cin, out, err);
+  DescriptorInput standard(0);
+  std::istream in(&standard);
+  return Run(args, in, out, err);
 }
 
 int Run(const std::vector<std::string>& args, std::istream& stdIn, std::ostream& out,
         std::ostream& err) {
   Streams io{stdIn, out, err};
+  SetTemporaryPrefix(kTemporaryPrefix);
   try {
     const Options o = ParseOptions(args, std::getenv("VARLO_WAIT_UNIT_US"));
     if (o.help) {
@@ -370,7 +396,7 @@ int Run(const std::vector<std::string>& args, std::istream& stdIn, std::ostream&
       return 0;
     }
     const std::string unitWarning = WaitUnitWarning(std::getenv("VARLO_WAIT_UNIT_US"));
-    if (!unitWarning.empty()) err << "varlo-convert: " << unitWarning << "\n";
+    if (!unitWarning.empty()) Say(err, unitWarning);
     const bool anyStandard = std::find(o.files.begin(), o.files.end(), "-") != o.files.end();
     if (!o.format.empty() && !anyStandard)
       throw ConvertError{kUsageStatus,
@@ -418,6 +444,10 @@ int Run(const std::vector<std::string>& args, std::istream& stdIn, std::ostream&
                                            "MIDI, .mid, or RTTTL, .rtttl or .txt)"};
     CheckApplies(o, inKind, outKind);
     if (outKind == kSongFile && !IsStandard(outPlace)) CheckLoadable(outPlace);
+    // A link or a second name for the input would have it written over.
+    if (OutputIsInput(in, outPlace))
+      throw ConvertError{
+          1, outPlace.path + ": the same file as the input " + in.path + "; nothing written"};
     if (inKind == kSongFile) {
       SongToFile(o, in, outPlace, outExt, io);
     } else if (inKind == kRtttl) {
@@ -427,7 +457,7 @@ int Run(const std::vector<std::string>& args, std::istream& stdIn, std::ostream&
     }
     return 0;
   } catch (const ConvertError& e) {
-    err << "varlo-convert: " << e.message << "\n";
+    Say(err, e.message);
     return e.status;
   }
 }

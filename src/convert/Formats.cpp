@@ -12,6 +12,7 @@
 #include "convert/score/Score.h"
 #include "convert/song/ConvertError.h"
 #include "convert/song/Counted.h"
+#include "convert/song/Longest.h"
 #include "convert/web/HtmlWrite.h"
 #include "platform/Files.h"
 #include "platform/sound/ShortestTone.h"
@@ -19,10 +20,6 @@
 namespace varlo::convert {
 
 namespace {
-
-// Three hours are about 1 GB of WAV: a song that plays longer is refused
-// rather than rendered for minutes into a file no one wants.
-constexpr int64_t kMaxAudioNs = 3LL * 3600 * 1'000'000'000;
 
 // The quarter note asked for, else the one the song's durations fit (said in
 // `notices` when it is not QuarterNote).
@@ -121,7 +118,7 @@ void CheckAudio(const std::string& ext, const Place& out) {
 // Encoded straight into the temporary file as it is rendered, so that memory
 // stays small for any length of song.
 void WriteAudioFile(const PlayedSong& song, const Place& out) {
-  if (song.played.end > kMaxAudioNs)
+  if (song.played.end > kLongestNs)
     throw ConvertError{
         1, song.in.path + ": the song plays longer than 3 hours; too long for an audio file"};
   const AudioFormat& format = *FindAudioFormat(ExtensionOf(out));
@@ -133,7 +130,7 @@ void WriteAudioFile(const PlayedSong& song, const Place& out) {
       if (int e = Encode(InSamples(song.played), format, song.title, file.Descriptor()))
         files.SetPending(IoErrorFromErrno(e, true));
     } catch (ConvertError& e) {
-      e.message = song.in.path + ": " + e.message;
+      e.message = out.path + ": " + e.message;
       throw;
     }
   }

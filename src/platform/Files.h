@@ -9,8 +9,9 @@
 // name would open.
 //
 // The work is split by job: Files.cpp names and lookup, TextIn.cpp reading,
-// TextOut.cpp writing, BytesIn.cpp whole files read as they are and the
-// place of a failed read.
+// TextOut.cpp writing, Temporaries.cpp the temporary files' names and the
+// ones open now, BytesIn.cpp whole files read as they are and the place of
+// a failed read.
 #pragma once
 
 #include <sys/types.h>

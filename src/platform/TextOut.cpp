@@ -1,18 +1,17 @@
 // Writing: every file goes to a temporary file beside the one it replaces,
 // flushed to disk, and is renamed over it only when complete.
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/FileReasons.h"
 #include "platform/Files.h"
+#include "platform/Temporaries.h"
 
 namespace varlo {
 
@@ -24,27 +23,6 @@ std::string FolderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A new ".varlo-XXXXXX" in `folder`, created exclusively with `mode` (the
-// kernel takes the umask off), so it never collides with a file or with a
-// temporary left by a save that was killed.
-int OpenTemporary(const std::string& folder, mode_t mode, std::string& path) {
-  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned char random[6];
-    if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
-      auto ticks =
-          static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-      for (unsigned char& r : random) r = static_cast<unsigned char>((ticks >>= 5) + attempt);
-    }
-    path = folder + "/.varlo-";
-    for (unsigned char r : random) path += kChars[r % (sizeof kChars - 1)];
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
 }
 
 // After a rename only a flushed folder keeps the new name across a crash. A
@@ -69,6 +47,7 @@ void TextOut::Abandon() {
   if (fd_ < 0) return;
   ::close(fd_);
   ::unlink(tmpPath_.c_str());
+  ForgetTemporary(tmpPath_);
   fd_ = -1;
   buf_.clear();
 }
@@ -92,6 +71,7 @@ bool TextOut::PlaceNew() {
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
   if (::link(tmpPath_.c_str(), targetPath_.c_str()) != 0) return false;
   ::unlink(tmpPath_.c_str());
+  ForgetTemporary(tmpPath_);
   return true;
 }
 
@@ -233,6 +213,7 @@ void TextOut::Close() {
   if (::close(fd) != 0) {
     files_.SetPending(IoErrorFromErrno(errno, true), WhyFailed(name_, errno, true));
     ::unlink(tmpPath_.c_str());
+    ForgetTemporary(tmpPath_);
     return;
   }
   if (onlyNew_ ? !PlaceNew() : ::rename(tmpPath_.c_str(), targetPath_.c_str()) != 0) {
@@ -242,8 +223,10 @@ void TextOut::Close() {
       files_.SetPending(IoErrorFromErrno(errno, true), WhyFailed(name_, errno, true));
     }
     ::unlink(tmpPath_.c_str());
+    ForgetTemporary(tmpPath_);
     return;
   }
+  ForgetTemporary(tmpPath_);
   // The one case variant it replaces goes, and only if it is still that file.
   struct stat st;
   if (!variantPath_.empty() && lstat(variantPath_.c_str(), &st) == 0 && st.st_dev == variantDev_ &&

@@ -153,5 +153,27 @@ TEST(CommandLine, AnUnwritableOutputFails) {
   std::fclose(full);
 }
 
+// A control character of an argument never reaches the terminal: the usage
+// line shows each as "?", so a name cannot retitle the window.
+TEST(CommandLine, ControlCharactersOfArgumentsShowAsQuestionMarks) {
+  const std::string usage = " (usage: varlo [-h | --help | --version | SONG])\n";
+  const struct {
+    std::vector<const char*> args;
+    std::string err;
+  } cases[] = {
+      {{"-\x1b]0;pwn\x07"}, "varlo: unknown option -?]0;pwn?" + usage},
+      {{"a", "\x1b[2J\xc2\x9b"}, "varlo: one song at most: ?[2J? is a second" + usage},
+      {{"\x1b]0;pwn\x07.vlo"}, "varlo: \"?]0;pwn?.vlo\" is not a name Varlo can type" + usage},
+      {{"/\x1b[31m/x"},
+       "varlo: /?[31m/x is not in this folder: Varlo works in the folder it is started in (cd "
+       "'/?[31m' && varlo x)\n"},
+  };
+  for (const auto& c : cases) {
+    Outcome run = RunWith(c.args);
+    EXPECT_EQ(run.status, 64);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
 }  // namespace
 }  // namespace varlo

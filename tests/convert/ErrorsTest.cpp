@@ -145,6 +145,36 @@ TEST_F(ConvertTest, ABadWaitUnitInTheEnvironmentIsSaid) {
             "up to 1e9; 33.333 is used\n");
 }
 
+// A name with control characters (the probe's "\e]0;pwn\a.vlo" retitles the
+// window) shows each as "?" in every message: the program's own failures,
+// the notices after a conversion, and a name that is no file's.
+TEST_F(ConvertTest, NamesInMessagesShowControlCharactersAsQuestionMarks) {
+  const std::string title = "\x1b]0;pwn\x07";
+  std::filesystem::create_directory(dir / title);
+  std::ofstream(dir / title / "s.vlo") << "36 100 \xc5\xbc\n";  // a letter CP437 lacks
+  const std::string d = dir.path() + "/", shown = "?]0;pwn?";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{title + ".vlo", "x.wav"}, 1, d + shown + ".vlo: no such folder, or not a file name\n"},
+      {{"--" + title, "Birthday.vlo", "x.wav"},
+       64,
+       "unknown option --" + shown + " (see varlo-convert --help)\n"},
+      {{"Birthday.vlo", title + "\xc2\x9b.aiff"},
+       64,
+       d + shown + "?.aiff: unknown extension (a song converts to .wav, .flac, .ogg"},
+      {{d + title + "/s.vlo", "x.mid"}, 0, d + shown + "/s.vlo: 1 letter has no code page 437"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    EXPECT_EQ(Convert(c.args), c.status);
+    EXPECT_NE(err.find("varlo-convert: " + c.err), std::string::npos) << err;
+    EXPECT_EQ(err.find_first_of("\x1b\x07\x9b"), std::string::npos) << err;
+  }
+}
+
 // A name in UTF-8 finds a song as Varlo saves it (UTF-8) or as a PC wrote
 // it (code page 437 bytes), as Varlo's own load does; what it writes is
 // named in UTF-8, as Varlo looks for it.
@@ -187,6 +217,41 @@ TEST_F(ConvertTest, ACaseVariantOfTheOutputStays) {
     ASSERT_EQ(Convert({c.input, c.output}), 0) << err;
     EXPECT_EQ(Read(c.variant), "keep me");
     EXPECT_GT(Read(c.output).size(), 20u);
+  }
+}
+
+// An output that is the input's file, through a link, a link to a link, a
+// second name or standard input, is refused and the input stays as it was.
+TEST_F(ConvertTest, AnOutputThatIsTheInputIsRefused) {
+  ASSERT_EQ(Convert({"Birthday.vlo", "b.mid"}), 0) << err;
+  const std::string song = Read("Birthday.vlo"), midi = Read("b.mid");
+  namespace fs = std::filesystem;
+  fs::create_symlink("Birthday.vlo", dir / "link.wav");
+  fs::create_symlink("link.wav", dir / "link2.musicxml");
+  fs::create_symlink(dir / "Birthday.vlo", dir / "far.html");
+  fs::create_hard_link(dir / "Birthday.vlo", dir / "second.mid");
+  fs::create_symlink("b.mid", dir / "link.vlo");
+  const struct {
+    std::string command;  // in the folder
+    std::string input, output;
+  } cases[] = {
+      {"Birthday.vlo link.wav", "Birthday.vlo", "link.wav"},
+      {"Birthday.vlo link2.musicxml", "Birthday.vlo", "link2.musicxml"},
+      {"Birthday.vlo far.html", "Birthday.vlo", "far.html"},
+      {"Birthday.vlo second.mid", "Birthday.vlo", "second.mid"},
+      {"b.mid link.vlo", "b.mid", "link.vlo"},
+      {"--format vlo - link.wav <Birthday.vlo", "-", "link.wav"},
+      {"--format mid - link.vlo <b.mid", "-", "link.vlo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const auto before = dir.Names();
+    const std::string said = Shell(std::string(VARLO_CONVERT) + " " + c.command + " 2>&1; echo $?");
+    EXPECT_EQ(said, "varlo-convert: " + c.output + ": the same file as the input " + c.input +
+                        "; nothing written\n1\n");
+    EXPECT_EQ(dir.Names(), before);
+    EXPECT_EQ(Read("Birthday.vlo"), song);
+    EXPECT_EQ(Read("b.mid"), midi);
   }
 }
 

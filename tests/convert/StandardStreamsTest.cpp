@@ -89,5 +89,39 @@ TEST_F(StreamsTest, WhatCannotGoThroughDashIsRefused) {
   }
 }
 
+// The built program, its standard input closed, a folder, or open for
+// writing only, and inputs named that cannot be read: status 1 with the
+// reason, and nothing written.
+TEST_F(StreamsTest, AnInputThatCannotBeReadIsAnError) {
+  std::filesystem::create_directory(dir / "folder.mid");
+  std::filesystem::create_directory(dir / "folder.vlo");
+  dir.Put("written-only", "");
+  const std::string closed =
+      "standard input: cannot be read: not open for reading (closed, or "
+      "open for writing only)\n";
+  const struct {
+    std::string command;
+    std::string says;
+  } cases[] = {
+      {"--format vlo - x.mid <&-", closed},
+      {"--format mid - x.vlo <&-", closed},
+      {"--format vlo - - <&-", closed},
+      {"--format mid - x.vlo 0>>written-only", closed},
+      {"--format vlo - x.mid <.", "standard input: cannot be read: a folder, not a file\n"},
+      {"--list --format mid - <.", "standard input: cannot be read: a folder, not a file\n"},
+      {"folder.mid x.vlo", "folder.mid is a folder, not a file\n"},
+      {"folder.vlo x.mid", "folder.vlo is a folder, not a file\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const auto before = dir.Names();
+    const std::string said =
+        Shell(std::string(VARLO_CONVERT) + " " + c.command + " 2>&1 >stdout; echo $?");
+    EXPECT_EQ(said, "varlo-convert: " + c.says + "1\n");
+    std::filesystem::remove(dir / "stdout");
+    EXPECT_EQ(dir.Names(), before);
+  }
+}
+
 }  // namespace
 }  // namespace varlo::test

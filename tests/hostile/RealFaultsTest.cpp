@@ -3,7 +3,6 @@
 // run. After each the folder holds every file it held before, byte for byte,
 // and at most the one file being written.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -24,12 +23,14 @@
 #include "support/Child.h"
 #include "support/Exit.h"
 #include "support/FileSizeLimit.h"
+#include "support/FullDisk.h"
 #include "support/TempFolder.h"
 
 namespace varlo {
 namespace {
 
 using test::FileSizeLimit;
+using test::FullDisk;
 
 namespace fs = std::filesystem;
 using Op = Files::Op;
@@ -42,38 +43,6 @@ std::map<std::string, std::string> Contents(const test::TempFolder& folder) {
   for (const std::string& name : folder.Names()) out[name] = folder.Get(name);
   return out;
 }
-
-// A 64 KiB tmpfs over the test folder, filled up to its last byte.
-class FullDisk {
- public:
-  explicit FullDisk(const std::string& path) : path_(path) {
-    if (mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k") != 0) {
-      error_ = std::strerror(errno);
-      return;
-    }
-    mounted_ = true;
-  }
-  ~FullDisk() {
-    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-  }
-  FullDisk(const FullDisk&) = delete;
-  FullDisk& operator=(const FullDisk&) = delete;
-  bool mounted() const { return mounted_; }
-  const std::string& error() const { return error_; }
-  // Fills what is left, growing one file, "filler".
-  void Fill() const {
-    std::ofstream out(path_ + "/filler", std::ios::binary | std::ios::app);
-    std::string block(512, 'f');
-    while (out.write(block.data(), block.size()) && out.flush()) {
-    }
-  }
-  void Empty() const { fs::remove(path_ + "/filler"); }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-  std::string error_;
-};
 
 class RealFaultsTest : public ::testing::Test {
  protected:

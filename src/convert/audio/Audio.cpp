@@ -1,6 +1,8 @@
 #include "convert/audio/Audio.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +23,54 @@ const AudioFormat kFormats[] = {
     {"opus", "Ogg Opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
     {"mp3", "MP3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
 };
+
+// The encoder's file through our own calls, so that every write it makes,
+// its last flush at close included, is checked: some encoders (MP3) let a
+// short write pass. A failed write is kept and the encoder told it went
+// well: the file is abandoned anyway, and an encoder that fails in the
+// middle of its work (Ogg) leaks and writes on stderr of its own.
+struct FileIo {
+  int fd;
+  int error = 0;  // the first write that failed, sticky
+};
+
+sf_count_t IoLength(void* user) {
+  struct stat st {};
+  return fstat(static_cast<FileIo*>(user)->fd, &st) == 0 ? st.st_size : -1;
+}
+
+sf_count_t IoSeek(sf_count_t offset, int whence, void* user) {
+  return lseek(static_cast<FileIo*>(user)->fd, offset, whence);
+}
+
+sf_count_t IoTell(void* user) {
+  return lseek(static_cast<FileIo*>(user)->fd, 0, SEEK_CUR);
+}
+
+sf_count_t IoRead(void* ptr, sf_count_t count, void* user) {
+  auto& io = *static_cast<FileIo*>(user);
+  sf_count_t done = 0;
+  while (done < count) {
+    const ssize_t n =
+        read(io.fd, static_cast<char*>(ptr) + done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+sf_count_t IoWrite(const void* ptr, sf_count_t count, void* user) {
+  auto& io = *static_cast<FileIo*>(user);
+  for (sf_count_t done = 0; done < count && !io.error;) {
+    const ssize_t n =
+        write(io.fd, static_cast<const char*>(ptr) + done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) io.error = n < 0 ? errno : ENOSPC;
+    if (n > 0) done += n;
+  }
+  return count;
+}
 
 bool Writable(int format) {
   SF_INFO info{};
@@ -84,32 +134,29 @@ int Encode(const Timeline& samples, const AudioFormat& format, const std::string
   info.samplerate = kSampleRate;
   info.channels = 1;
   info.format = format.sndfileFormat;
+  FileIo io{fd};
+  SF_VIRTUAL_IO calls{IoLength, IoSeek, IoRead, IoWrite, IoTell};
   // The file stays open: the file layer completes it (flush, rename) or
   // removes it.
-  SNDFILE* f = sf_open_fd(fd, SFM_WRITE, &info, 0);
-  if (!f)
+  SNDFILE* f = sf_open_virtual(&calls, SFM_WRITE, &info, &io);
+  if (!f) {
+    if (io.error) return io.error;
     throw ConvertError{1,
                        std::string("cannot encode ") + format.name + ": " + sf_strerror(nullptr)};
+  }
   // Each format keeps it in its own tag: a WAV's INFO list, a Vorbis comment, ID3.
   sf_set_string(f, SF_STR_TITLE, title.c_str());
   bool ok = true;
-  int writeErrno = 0;
-  auto failed = [&] {
-    ok = false;
-    if (sf_error(f) == SF_ERR_SYSTEM) writeErrno = errno;
-  };
   Render(samples, [&](std::span<const float> piece) {
     const auto n = static_cast<sf_count_t>(piece.size());
-    if (ok && sf_write_float(f, piece.data(), n) != n) failed();
+    if (ok && (sf_write_float(f, piece.data(), n) != n || io.error)) ok = false;
   });
   std::string why = ok ? "" : sf_strerror(f);
-  errno = 0;
   if (sf_close(f) != 0 && ok) {
     ok = false;
-    writeErrno = errno;
     why = "cannot finish the file";
   }
-  if (writeErrno != 0) return writeErrno;
+  if (io.error) return io.error;
   if (!ok) throw ConvertError{1, std::string("cannot encode ") + format.name + ": " + why};
   return 0;
 }

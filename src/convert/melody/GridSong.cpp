@@ -47,7 +47,8 @@ std::optional<std::vector<std::string>> BuildGridSong(Varlo& v, const Melody& me
   const int64_t quarter =
       std::clamp<int64_t>(std::llround(units / parts), 1, kMaxValue / parts) * parts;
   const int64_t part = quarter / parts;
-  int moved = 0, rounded = 0, capped = 0, cut = 0, lost = 0;
+  int moved = 0, rounded = 0, capped = 0, lost = 0;
+  int64_t cut = 0;
   auto at32 = [&](uint64_t tick) { return Nearest(static_cast<int64_t>(tick) * parts, division); };
 
   int length = 0;
@@ -63,10 +64,15 @@ std::optional<std::vector<std::string>> BuildGridSong(Varlo& v, const Melody& me
     syllable.erase(0, std::min(syllable.find_first_not_of(' '), syllable.size()));
     s.Syllable = syllable;
   };
-  // A silence longer than a Duration holds is as many rests as it takes.
+  // A silence longer than a Duration holds is as many rests as it takes,
+  // made in one step: past the last line they are only counted.
   auto rest = [&](int64_t count) {
     const int64_t most = kMaxValue / part;
-    for (; count > most; count -= most) add(0, most, {});
+    const int64_t full = count > most ? (count - 1) / most : 0;
+    const int64_t lines = std::min<int64_t>(full, kMaxLines - length);
+    for (int64_t i = 0; i < lines; ++i) add(0, most, {});
+    cut += full - lines;
+    count -= full * most;
     if (count > 0) add(0, count, {});
   };
 

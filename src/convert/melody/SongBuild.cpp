@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "convert/song/ConvertError.h"
 #include "convert/song/Counted.h"
+#include "convert/song/Longest.h"
 #include "convert/song/SongInput.h"
 #include "convert/song/Utf8Text.h"
 #include "core/PitchTable.h"
@@ -20,7 +23,9 @@ constexpr int kEmptyDuration = 100;
 struct Counts {
   int moved = 0;
   std::vector<int> capped;  // the lines of notes longer than a Duration holds
-  int cut = 0;
+  // Lines past the last: a silence of hours at the finest holds is more
+  // rests than any integer counts.
+  double cut = 0;
 };
 
 class Builder {
@@ -32,7 +37,8 @@ class Builder {
   // it; the song's time then moves on by the hold and the gap.
   void Add(int note, double endUs, std::string_view words) {
     const int duration = DurationFor(endUs - now_);
-    if (duration == kMaxValue && note != 0 && std::round((endUs - now_) / holdUs_) > kMaxValue)
+    if (duration == kMaxValue && note != 0 && length_ < kMaxLines &&
+        std::round((endUs - now_) / holdUs_) > kMaxValue)
       counts.capped.push_back(length_ + 1);
     // Past the last line the time still moves, so the silences that follow
     // stay silences, not rests.
@@ -49,6 +55,19 @@ class Builder {
                           ? syllable.size()
                           : syllable.find_first_not_of(' '));
     s.Syllable = syllable;
+  }
+  // `count` rests of the longest Duration, in one step whatever the count:
+  // past the last line only the time and the count move.
+  void AddLongestRests(double count) {
+    const int lines = static_cast<int>(std::min(count, static_cast<double>(kMaxLines - length_)));
+    for (int i = 0; i < lines; ++i) {
+      SongSlot& s = v_.Song[++length_];
+      s = SongSlot{};
+      s.Note = 0;
+      s.Duration = kMaxValue;
+    }
+    counts.cut += count - lines;
+    now_ += count * (holdUs_ * kMaxValue + gapUs_);
   }
   double Now() const { return now_; }
   double GapUs() const { return gapUs_; }
@@ -78,7 +97,17 @@ int MovedIntoRange(int key, Counts& counts) {
 
 }  // namespace
 
+void CheckPlayingTime(const Melody& melody) {
+  const double lastUs =
+      std::max(melody.endUs, melody.notes.empty() ? 0 : melody.notes.back().offUs);
+  if (lastUs > kLongestUs)
+    throw ConvertError{1, "the melody plays longer than 3 hours; too long for a song"};
+}
+
 std::vector<std::string> BuildSong(Varlo& v, const Melody& melody, double unitUs) {
+  // Checked before anything is built, so that the work stays bounded by the
+  // notes, never by the length of a silence.
+  CheckPlayingTime(melody);
   Builder b(v, unitUs);
   Counts moves;
   const auto& notes = melody.notes;
@@ -87,8 +116,8 @@ std::vector<std::string> BuildSong(Varlo& v, const Melody& melody, double unitUs
   // is as many rests as it takes, each with its gap, the last the remainder.
   const double longestRest = b.HoldUs() * kMaxValue + b.GapUs();
   auto rest = [&](double untilUs) {
-    while (b.HoldUs() > 0 && untilUs - b.Now() > longestRest + b.GapUs() / 2 + b.HoldUs() / 2)
-      b.Add(0, b.Now() + b.HoldUs() * kMaxValue, {});
+    const double past = untilUs - b.Now() - (longestRest + b.GapUs() / 2 + b.HoldUs() / 2);
+    if (b.HoldUs() > 0 && past > 0) b.AddLongestRests(std::ceil(past / longestRest));
     if (untilUs - b.Now() > b.GapUs() / 2 + b.HoldUs() / 2) b.Add(0, untilUs - b.GapUs(), {});
   };
   // A file of Varlo's own marks where each rest starts, so that two in a row
@@ -133,9 +162,12 @@ std::vector<std::string> BuildSong(Varlo& v, const Melody& melody, double unitUs
                       ": a note longer than Duration 32767 holds, capped (its end is silent)");
   if (capped.size() > kShown)
     notices.push_back(Counted(capped.size() - kShown, "more note") + " capped");
-  if (b.counts.cut)
-    notices.push_back("the song cut to " + std::to_string(kMaxLines) + " lines (" +
-                      std::to_string(b.counts.cut) + " more left out)");
+  if (b.counts.cut > 0) {
+    char more[32];
+    std::snprintf(more, sizeof more, b.counts.cut < 1e15 ? "%.0f" : "%.3g", b.counts.cut);
+    notices.push_back("the song cut to " + std::to_string(kMaxLines) + " lines (" + more +
+                      " more left out)");
+  }
   return notices;
 }
 

@@ -9,7 +9,9 @@
 
 #include "convert/score/Beat.h"
 #include "convert/score/Syllables.h"
+#include "convert/song/Counted.h"
 #include "convert/song/Nearest.h"
+#include "convert/song/XmlText.h"
 
 #ifndef VARLO_VERSION
 #define VARLO_VERSION "unknown"
@@ -133,6 +135,9 @@ class Writer {
                             std::to_string(s_.quarter) + ") written to the nearest");
     if (empty_)
       out.notices.push_back(std::to_string(empty_) + " notes shorter than a 64th left out");
+    if (unfit_)
+      out.notices.push_back(Counted(unfit_, "character") +
+                            " that XML cannot hold (control characters, noncharacters) left out");
     return out;
   }
 
@@ -141,7 +146,7 @@ class Writer {
   void Close() { p_.CloseElement(); }
   void Leaf(const char* name, const std::string& text) {
     Open(name);
-    p_.PushText(text.c_str());
+    p_.PushText(XmlText(text, &unfit_).c_str());
     Close();
   }
   void Leaf(const char* name, int64_t value) { Leaf(name, std::to_string(value)); }
@@ -494,6 +499,7 @@ class Writer {
   int measure_ = 1;
   int64_t total_ = 0;  // divisions still to write
   int offGrid_ = 0, empty_ = 0;
+  std::size_t unfit_ = 0;  // characters left out of the text
   const WrittenSlot rest_;
   const WrittenSlot* lastWords_ = nullptr;
   int64_t length_ = 0;                      // of the bar being written

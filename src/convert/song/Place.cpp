@@ -1,5 +1,7 @@
 #include "convert/song/Place.h"
 
+#include <sys/stat.h>
+
 #include "platform/Files.h"
 
 namespace varlo::convert {
@@ -12,6 +14,16 @@ Place PlaceOf(std::string_view path) {
     p.name = std::string(path.substr(slash + 1));
   }
   return p;
+}
+
+bool OutputIsInput(const Place& in, const Place& out) {
+  auto file = [](const Place& p, int standard, struct stat& st) {
+    const int got = p.path == "-" ? fstat(standard, &st) : stat(p.path.c_str(), &st);
+    return got == 0 && S_ISREG(st.st_mode);
+  };
+  struct stat i {
+  }, o{};
+  return file(in, 0, i) && file(out, 1, o) && i.st_dev == o.st_dev && i.st_ino == o.st_ino;
 }
 
 std::string ExtensionOf(const Place& place) {

@@ -18,6 +18,11 @@ Place PlaceOf(std::string_view path);
 std::string ExtensionOf(const Place& place);
 // The name without its extension.
 std::string StemOf(const Place& place);
+// Whether the output is the input's very file: the same device and inode,
+// through links and under another name (a hard link); "-" is standard input
+// and output. Only regular files are compared: a terminal or a pipe may be
+// both.
+bool OutputIsInput(const Place& in, const Place& out);
 // The text of one of the file layer's error numbers.
 std::string IoErrorText(int number, bool writing = false);
 

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "convert/song/ConvertError.h"
+#include "convert/song/DescriptorInput.h"
 #include "convert/song/Utf8Text.h"
 #include "platform/Cp437.h"
 #include "platform/Files.h"
@@ -50,6 +52,18 @@ ConvertError Report(Files& files, const std::string& folder, const std::string& 
   return {1, path + ": " + IoErrorText(e.status)};
 }
 
+// The words of a read's errno, the usual ones in the terms of a shell.
+std::string ReadFailure(int err) {
+  switch (err) {
+    case EBADF:
+      return "not open for reading (closed, or open for writing only)";
+    case EISDIR:
+      return "a folder, not a file";
+    default:
+      return std::strerror(err);
+  }
+}
+
 }  // namespace
 
 std::string ReadStandardInput(std::istream& in, std::size_t max) {
@@ -57,6 +71,9 @@ std::string ReadStandardInput(std::istream& in, std::size_t max) {
   char buf[65536];
   while (bytes.size() <= max && in.read(buf, sizeof buf).gcount() > 0)
     bytes.append(buf, static_cast<std::size_t>(in.gcount()));
+  const auto* fd = dynamic_cast<const DescriptorInput*>(in.rdbuf());
+  if (fd && fd->Error() != 0)
+    throw ConvertError{1, "standard input: cannot be read: " + ReadFailure(fd->Error())};
   if (in.bad()) throw ConvertError{1, "standard input: read error"};
   return bytes;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "convert/song/XmlText.h"
+
 namespace varlo::convert {
 
 namespace {
@@ -59,7 +61,7 @@ std::string Base64(std::string_view bytes) {
 
 std::string HtmlText(std::string_view utf8) {
   std::string out;
-  for (const char ch : utf8) {
+  for (const char ch : XmlText(utf8)) {
     if (ch == '&') {
       out += "&amp;";
     } else if (ch == '<') {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/Monotonic.h"
+#include "platform/Printable.h"
 #include "platform/ProgramExit.h"
 #include "platform/WaitUnit.h"
 #include "platform/real/BoundedWrite.h"
@@ -74,7 +75,7 @@ RealPlatform::RealPlatform() : impl_(std::make_unique<RealPlatformState>()) {
   std::string error;
   if (!impl_->terminal.Open(error)) {
     signals::Restore();
-    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", PrintableLines(error).c_str());
     std::exit(1);
   }
   impl_->capture.Start();
@@ -103,7 +104,8 @@ void RealPlatform::Shutdown(std::string_view lastLines) {
   signals::Restore();
   m.capture.Replay();
   std::fflush(stderr);
-  SayWithinExitBound(STDERR_FILENO, m.notes + std::string(lastLines));
+  // Names from outside are in them (settings, paths, songs).
+  SayWithinExitBound(STDERR_FILENO, PrintableLines(m.notes + std::string(lastLines)));
 }
 
 bool RealPlatform::KeyWaiting() {

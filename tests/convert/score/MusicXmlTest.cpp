@@ -2,6 +2,8 @@
 #include <cmath>
 
 #include "convert/ConvertFixture.h"
+#include "convert/score/MusicXml.h"
+#include "platform/Cp437.h"
 
 namespace varlo::test {
 namespace {
@@ -91,6 +93,46 @@ TEST_F(ConvertTest, MusicXmlTakesTheBassClefBelowMiddleC) {
     EXPECT_NE(got.find(std::string(" 4/4 ") + c.clef + "\n"), std::string::npos)
         << testing::PrintToString(c.song) << got;
   }
+}
+
+TEST_F(ConvertTest, MusicXmlLeavesOutWhatXmlCannotHoldAndSaysSoOnce) {
+  // Each noncharacter (U+FDD0 to U+FDEF, the last two of each plane) and
+  // each control character but Tab, after an "x", in the title and in a
+  // lyric: only the x's and the Tab stay, and one line says so.
+  std::string unfit = "x";
+  auto add = [&](char32_t ch) {
+    AppendUtf8(unfit, ch);
+    unfit += 'x';
+  };
+  for (char32_t ch = 0; ch < 0x20; ++ch)
+    if (ch != '\t') add(ch);
+  for (char32_t ch = 0xFDD0; ch <= 0xFDEF; ++ch) add(ch);
+  for (char32_t plane = 0; plane <= 0x10; ++plane) {
+    add(plane << 16 | 0xFFFE);
+    add(plane << 16 | 0xFFFF);
+  }
+  convert::Score score;
+  score.title = unfit + "\t";
+  score.slots.push_back({60, 400, unfit});
+  const convert::MusicXml xml = convert::WriteMusicXml(score);
+  EXPECT_EQ(xml.notices,
+            std::vector<std::string>{"194 characters that XML cannot hold (control characters, "
+                                     "noncharacters) left out"});
+  dir.Put("t.musicxml", xml.bytes);
+  Shell("xmllint --noout t.musicxml 2>&1");
+  EXPECT_EQ(status, 0);
+  const std::string kept(98, 'x');
+  EXPECT_EQ(Shell(std::string(kReadScore) + " t.musicxml | sed -n '1p;3p'"),
+            "version 3.1 title " + kept + "\t\n1 C 0 4 1 quarter 0 - single " + kept + "\n");
+
+  // The report of the issue: U+FFFE as the title.
+  dir.Put("one.vlo", "27 400 la\r\n");
+  ASSERT_EQ(Convert({"--title", "\xEF\xBF\xBE", "one.vlo", "one.musicxml"}), 0) << err;
+  EXPECT_EQ(err, "varlo-convert: " + dir.path() +
+                     "/one.musicxml: 1 character that XML cannot hold (control characters, "
+                     "noncharacters) left out\n");
+  Shell("xmllint --noout one.musicxml 2>&1");
+  EXPECT_EQ(status, 0);
 }
 
 // The tempo: quarter notes a minute as Varlo plays them (Tempo x the quarter
