@@ -14,6 +14,7 @@ AudioTrace::AudioTrace() {
   opened.reserve(kCapacity);
   presented.reserve(kCapacity);
   dry.reserve(kCapacity);
+  server.reserve(kCapacity);
 }
 
 void AudioTrace::Write(int frames, int64_t leadNs, const std::string& said) const {
@@ -33,6 +34,8 @@ void AudioTrace::Write(int frames, int64_t leadNs, const std::string& said) cons
   for (const Presented& p : presented)
     std::fprintf(f, "frame %lld\n", static_cast<long long>(p.ns));
   for (const Dry& d : dry) std::fprintf(f, "dry %lld\n", static_cast<long long>(d.ns));
+  for (const Server& s : server)
+    std::fprintf(f, "%s %lld\n", s.back ? "back" : "lost", static_cast<long long>(s.ns));
   for (size_t at = 0; at < said.size();) {
     size_t end = said.find('\n', at);
     if (end == std::string::npos) end = said.size();

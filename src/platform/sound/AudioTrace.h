@@ -1,8 +1,8 @@
 // VARLO_AUDIO_TRACE=PATH: every change as the program made it and as the
 // device took it (with its sample), every start of the device, every frame
 // presented, every time the device ran dry in a note and what the user was
-// told after the run, for the benchmarks. Filled
-// without allocation, written when the output closes.
+// told after the run, every time the sound server went away or came back, for the benchmarks.
+// Filled without allocation, written when the output closes.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,10 @@ struct AudioTrace {
   struct Dry {
     int64_t ns;  // the device ran out of samples while a note sounded
   };
+  struct Server {
+    int64_t ns;
+    bool back;  // the sound server came back, or went away
+  };
   static constexpr size_t kCapacity = 1 << 16;
 
   // Reads VARLO_AUDIO_TRACE; off when it is unset or empty.
@@ -51,6 +55,9 @@ struct AudioTrace {
   void Add(const Dry& d) {
     if (dry.size() < kCapacity) dry.push_back(d);
   }
+  void Add(const Server& s) {
+    if (server.size() < kCapacity) server.push_back(s);
+  }
   // `said`: the lines the user is shown after the run.
   void Write(int frames, int64_t leadNs, const std::string& said) const;
 
@@ -60,6 +67,7 @@ struct AudioTrace {
   std::vector<Opened> opened;
   std::vector<Presented> presented;
   std::vector<Dry> dry;
+  std::vector<Server> server;
 };
 
 }  // namespace varlo

@@ -74,6 +74,11 @@ class DeviceFeed {
   // The device's thread: the device ran out of samples at `nowNs` (for the
   // trace).
   void RanDry(int64_t nowNs);
+  // The device's thread: the sound server went away, or came back (the
+  // trace).
+  void ServerMoved(int64_t nowNs, bool back) {
+    if (trace_.on()) trace_.Add(AudioTrace::Server{nowNs, back});
+  }
 
   // Device thread: the next out.size() samples, asked for now.
   void Fill(std::span<float> out);

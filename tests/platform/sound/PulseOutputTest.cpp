@@ -4,8 +4,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,56 @@ TEST_F(PulseOutputTest, AToneChangeNeverWaitsForTheServer) {
   // a change held by the server's lock waits its 20 ms bound.
   EXPECT_LE(slow.size(), 3u) << list;
   for (int64_t ns : slow) EXPECT_LT(ns, 5 * kMs) << list;
+}
+
+// A server that goes away is not waited on: the program's clock times the
+// waits, and tones tried against a server that never answers in its place
+// do not hold the program's thread. A server started again is come back to
+// at a tone, and the line after the run says both.
+TEST_F(PulseOutputTest, AServerThatGoesAwayIsComeBackTo) {
+  std::optional<test::PulseServer> server(std::in_place);
+  std::string why;
+  if (!server->Start(dir.path(), why)) GTEST_SKIP() << why;
+  setenv("PULSE_SERVER", server->address().c_str(), 1);
+  std::string warning;
+  auto out = OpenSoundOutput("pulse", MonotonicNowNs(), warning);
+  ASSERT_EQ(warning, "");
+  out->SetLiveTone(440, MonotonicNowNs());
+  usleep(200'000);
+  server.reset();
+  usleep(200'000);
+  int64_t now = MonotonicNowNs();
+  EXPECT_EQ(out->UntilPlayedNs(now + 100 * kMs, now), 100 * kMs);
+  EXPECT_FALSE(out->Running(now));
+
+  {
+    MuteServer mute((dir / "run" / "native").string());
+    ASSERT_TRUE(mute.bound());
+    int64_t slowest = 0;
+    for (int i = 0; i < 75; ++i) {  // 1.5 s: two tries, each given up after 0.5 s
+      const int64_t before = MonotonicNowNs();
+      out->SetLiveTone(i % 2 == 0 ? 440 : 0, before);
+      slowest = std::max(slowest, MonotonicNowNs() - before);
+      usleep(20'000);
+    }
+    EXPECT_LT(slowest, 5 * kMs);
+  }
+  unlink((dir / "run" / "native").c_str());
+
+  server.emplace();
+  ASSERT_TRUE(server->Start(dir.path(), why)) << why;
+  const int64_t deadline = MonotonicNowNs() + 3'000 * kMs;
+  do {
+    out->SetLiveTone(440, MonotonicNowNs());
+    usleep(100'000);
+    now = MonotonicNowNs();
+  } while (!out->Running(now) && now < deadline);
+  EXPECT_TRUE(out->Running(now));
+  out->SetTone(0, MonotonicNowNs());
+  out->Close(MonotonicNowNs());
+  const std::string report = out->Report();
+  EXPECT_NE(report.find("varlo: the sound server went away at 0."), std::string::npos) << report;
+  EXPECT_NE(report.find(" s and came back at "), std::string::npos) << report;
 }
 
 }  // namespace

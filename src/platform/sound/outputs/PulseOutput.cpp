@@ -27,6 +27,8 @@ constexpr int kCorkedFrames = kSampleRate / 100;
 constexpr int kStartSilenceFrames = kSampleRate / 250;
 // A server that does not answer within this is taken as none.
 constexpr pa_usec_t kConnectTimeoutUs = 500'000;
+// A server that went away is tried again at a tone, at most this often.
+constexpr int64_t kRetryEveryNs = 1'000'000'000;
 
 constexpr uint32_t BytesOf(int frames) {
   return static_cast<uint32_t>(frames) * sizeof(float);
@@ -52,7 +54,7 @@ class Lock {
 
 class PulseOutput : public ClockedOutput {
  public:
-  explicit PulseOutput(int64_t startNs) : ClockedOutput(startNs) {}
+  explicit PulseOutput(int64_t startNs) : ClockedOutput(startNs), startNs_(startNs) {}
   ~PulseOutput() override { Shut(); }
 
   bool Open(std::string& reason) {
@@ -61,7 +63,7 @@ class PulseOutput : public ClockedOutput {
     if (loop_ == nullptr) return Fail(reason, "cannot start PulseAudio's main loop");
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Varlo");
     if (context_ == nullptr) return Fail(reason, "cannot make a PulseAudio context");
-    pa_context_set_state_callback(context_, &PulseOutput::Wake, this);
+    pa_context_set_state_callback(context_, &PulseOutput::ContextMoved, this);
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
       return Fail(reason, pa_context_errno(context_));
     }
@@ -75,13 +77,15 @@ class PulseOutput : public ClockedOutput {
     running_ = true;
 
     Lock lock(loop_);
-    return Connect(reason) && StartStream(reason);
+    if (!Connect(reason) || !StartStream(reason)) return false;
+    connected_ = true;
+    return true;
   }
 
   // Taking the stream down only sends to the server, so a stopped one
   // cannot hold the close.
   void Close(int64_t timeNs) override {
-    if (stream_ != nullptr) Drain(timeNs);
+    if (!lost_.load()) Drain(timeNs);
     Shut();
     feed_.WriteTrace(false);
   }
@@ -91,9 +95,9 @@ class PulseOutput : public ClockedOutput {
   // that waits for the program to make a change holds it, and a program
   // blocked on it would stall the stream until that wait gives up.
   int64_t UntilPlayedNs(int64_t timeNs, int64_t nowNs) override {
-    return corked_ ? timeNs - nowNs : feed_.UntilPlayedNs(timeNs, nowNs);
+    return corked_ || lost_ ? timeNs - nowNs : feed_.UntilPlayedNs(timeNs, nowNs);
   }
-  bool Running(int64_t nowNs) const override { return !corked_ && feed_.Running(nowNs); }
+  bool Running(int64_t nowNs) const override { return !corked_ && !lost_ && feed_.Running(nowNs); }
   // The server tells each underrun itself: a late request that cost nothing
   // is not said.
   std::string Report() const override {
@@ -104,6 +108,11 @@ class PulseOutput : public ClockedOutput {
                 (underflows_ == 1 ? " time" : " times") + " while a note sounded (buffer " +
                 std::to_string(feed_.frames()) + " frames)";
     }
+    if (lostNs_ >= 0) {
+      if (!report.empty()) report += "\n";
+      report += "varlo: the sound server went away at " + Seconds(lostNs_) +
+                (lost_ ? " and did not come back" : " and came back at " + Seconds(backNs_));
+    }
     return report;
   }
 
@@ -111,7 +120,7 @@ class PulseOutput : public ClockedOutput {
   // A corked stream has nothing more to play.
   bool Played(int64_t untilNs) override {
     Lock lock(loop_);
-    return corked_ || ClockedOutput::Played(untilNs);
+    return corked_ || lost_ || ClockedOutput::Played(untilNs);
   }
 
   bool Fail(std::string& reason, const char* why) {
@@ -122,13 +131,91 @@ class PulseOutput : public ClockedOutput {
     return Fail(reason, (std::string("no PulseAudio server (") + pa_strerror(error) + ")").c_str());
   }
 
-  // Loop thread: the context or the stream moved on; Open and Close wait
-  // for that.
-  static void Wake(pa_context*, void* self) {
-    pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->loop_, 0);
+  std::string Seconds(int64_t atNs) const {
+    const int64_t tenths = (atNs - startNs_ + 50'000'000) / 100'000'000;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
   }
-  static void WakeStream(pa_stream*, void* self) {
-    pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->loop_, 0);
+
+  // Loop thread: the context or the stream moved on; Open waits for that.
+  // Once connected, a failure is a server gone: the program goes on by its
+  // own clock, and a reconnect is made on this thread, never on the
+  // program's.
+  static void ContextMoved(pa_context* context, void* self) {
+    auto* out = static_cast<PulseOutput*>(self);
+    pa_threaded_mainloop_signal(out->loop_, 0);
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (!PA_CONTEXT_IS_GOOD(state)) {
+      out->EndTry();
+      if (out->connected_) out->Lose();
+    } else if (state == PA_CONTEXT_READY && out->trying_) {
+      out->StartTriedStream();
+    }
+  }
+  static void WakeStream(pa_stream* stream, void* self) {
+    auto* out = static_cast<PulseOutput*>(self);
+    pa_threaded_mainloop_signal(out->loop_, 0);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY && out->trying_) {
+      out->EndTry();
+      out->connected_ = true;
+      out->backNs_ = MonotonicNowNs();
+      out->feed_.ServerMoved(out->backNs_, true);
+      out->lost_.store(false);
+    } else if (!PA_STREAM_IS_GOOD(state)) {
+      out->EndTry();
+      if (out->connected_) out->Lose();
+    }
+  }
+
+  // Loop thread.
+  void Lose() {
+    connected_ = false;
+    lostNs_ = MonotonicNowNs();
+    feed_.ServerMoved(lostNs_, false);
+    if (corkArmed_) pa_context_rttime_restart(context_, corkTimer_, PA_USEC_INVALID);
+    corkArmed_ = false;
+    corked_.store(false);
+    lost_.store(true);
+  }
+
+  // Loop thread, at a tone while the server is gone: a new context and
+  // stream, each step answered by a callback. A server that has not given a
+  // ready stream within the probe's bound is given up until the next try.
+  void TryAgain() {
+    if (trying_) return;
+    DropConnection();
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Varlo");
+    if (context_ == nullptr) return;
+    pa_context_set_state_callback(context_, &PulseOutput::ContextMoved, this);
+    trying_ = true;
+    tryTimer_ = pa_context_rttime_new(context_, pa_rtclock_now() + kConnectTimeoutUs,
+                                      &PulseOutput::TryTimedOut, this);
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) EndTry();
+  }
+  static void TryTimedOut(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+    auto* out = static_cast<PulseOutput*>(self);
+    if (out->trying_) {  // neither the context nor the stream is ready yet
+      out->EndTry();
+      out->DropConnection();
+    }
+  }
+  void EndTry() {
+    trying_ = false;
+    if (tryTimer_ != nullptr) pa_threaded_mainloop_get_api(loop_)->time_free(tryTimer_);
+    tryTimer_ = nullptr;
+  }
+  void StartTriedStream() {
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kSampleRate, 1};
+    stream_ = pa_stream_new(context_, "Varlo", &spec, nullptr);
+    if (stream_ == nullptr) return EndTry();
+    pa_stream_set_state_callback(stream_, &PulseOutput::WakeStream, this);
+    pa_stream_set_write_callback(stream_, &PulseOutput::Requested, this);
+    pa_stream_set_underflow_callback(stream_, &PulseOutput::RanDry, this);
+    feed_.Restart(false);
+    const pa_buffer_attr attr = PlayingAttr();
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_UNMUTED);
+    if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) EndTry();
   }
   static void TimedOut(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
@@ -220,7 +307,17 @@ class PulseOutput : public ClockedOutput {
   // change. A corked stream is started again by the loop's thread, woken by
   // the change.
   void Send(int hz, int64_t timeNs, bool live) override {
-    if (stream_ == nullptr) return;
+    if (lost_.load()) {
+      // Nothing plays the song meanwhile: its notes would all sound once the
+      // server is back. A key's tone and the silences wait for it, at once.
+      if (live || hz <= 0) feed_.Send(hz, timeNs, true);
+      const int64_t nowNs = MonotonicNowNs();
+      if (hz > 0 && nowNs >= nextTryNs_) {
+        nextTryNs_ = nowNs + kRetryEveryNs;
+        Poke();
+      }
+      return;
+    }
     if (corked_.load() && hz <= 0 && feed_.Drained()) return;  // silence needs no stream
     feed_.Send(hz, timeNs, live);
     // Paired with the cork's look at the queue: one of the two sees the other.
@@ -242,7 +339,9 @@ class PulseOutput : public ClockedOutput {
       // Nothing to drain.
     }
     auto* out = static_cast<PulseOutput*>(self);
-    if (out->corked_.load() && !out->feed_.Empty()) {
+    if (out->lost_.load()) {
+      out->TryAgain();
+    } else if (out->corked_.load() && !out->feed_.Empty()) {
       out->feed_.Restart(false);
       out->Uncork();
     }
@@ -324,7 +423,7 @@ class PulseOutput : public ClockedOutput {
   static void CorkDue(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
     out->corkArmed_ = false;
-    if (out->corked_.load() || out->feed_.SilentSinceNs() < 0) return;
+    if (out->lost_ || out->corked_.load() || out->feed_.SilentSinceNs() < 0) return;
     if (out->feed_.SongPlays()) {
       pa_context_rttime_restart(out->context_, out->corkTimer_,
                                 static_cast<pa_usec_t>((MonotonicNowNs() + kCorkAfterNs) / 1000));
@@ -343,23 +442,12 @@ class PulseOutput : public ClockedOutput {
   void Shut() {
     if (loop_ == nullptr) return;
     if (running_) pa_threaded_mainloop_lock(loop_);
-    if (stream_ != nullptr) {
-      pa_stream_set_write_callback(stream_, nullptr, nullptr);
-      pa_stream_set_state_callback(stream_, nullptr, nullptr);
-      pa_stream_disconnect(stream_);
-      pa_stream_unref(stream_);
-      stream_ = nullptr;
-    }
+    EndTry();
     if (corkTimer_ != nullptr) pa_threaded_mainloop_get_api(loop_)->time_free(corkTimer_);
     corkTimer_ = nullptr;
     if (pokeEvent_ != nullptr) pa_threaded_mainloop_get_api(loop_)->io_free(pokeEvent_);
     pokeEvent_ = nullptr;
-    if (context_ != nullptr) {
-      pa_context_set_state_callback(context_, nullptr, nullptr);
-      pa_context_disconnect(context_);
-      pa_context_unref(context_);
-      context_ = nullptr;
-    }
+    DropConnection();
     if (running_) {
       pa_threaded_mainloop_unlock(loop_);
       pa_threaded_mainloop_stop(loop_);
@@ -370,6 +458,25 @@ class PulseOutput : public ClockedOutput {
     pokeFd_ = -1;
   }
 
+  // With the loop locked.
+  void DropConnection() {
+    if (stream_ != nullptr) {
+      pa_stream_set_write_callback(stream_, nullptr, nullptr);
+      pa_stream_set_state_callback(stream_, nullptr, nullptr);
+      pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+      pa_stream_disconnect(stream_);
+      pa_stream_unref(stream_);
+      stream_ = nullptr;
+    }
+    if (context_ != nullptr) {
+      pa_context_set_state_callback(context_, nullptr, nullptr);
+      pa_context_disconnect(context_);
+      pa_context_unref(context_);
+      context_ = nullptr;
+    }
+  }
+
+  const int64_t startNs_;
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
@@ -382,6 +489,13 @@ class PulseOutput : public ClockedOutput {
   std::atomic<bool> corked_ = false;
   bool corkArmed_ = false;
   int64_t underflows_ = 0;
+  // The server went away: the program's clock leads, and a tone tries the
+  // server again. The loop's, read by the program's thread.
+  std::atomic<bool> lost_ = false;
+  bool connected_ = false, trying_ = false;
+  pa_time_event* tryTimer_ = nullptr;
+  int64_t lostNs_ = -1, backNs_ = -1;
+  int64_t nextTryNs_ = 0;  // the program's
 };
 
 }  // namespace
