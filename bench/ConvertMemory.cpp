@@ -19,10 +19,15 @@ constexpr int kSlots[2] = {110, 329};
 constexpr double kSeconds[2] = {3604.4, 10781.4};
 constexpr long kTargetKiB = 16 * 1024;
 
-// The peak resident set of a program run to its end, in KiB; -1 if it failed.
-long PeakKiB(const std::vector<std::string>& argv) {
+struct Usage {
+  long kib = -1;    // peak resident set; -1 if the program failed
+  double cpu = -1;  // user + system seconds
+};
+
+// What a program run to its end used.
+Usage Run(const std::vector<std::string>& argv) {
   const pid_t pid = fork();
-  if (pid < 0) return -1;
+  if (pid < 0) return {};
   if (pid == 0) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -34,8 +39,13 @@ long PeakKiB(const std::vector<std::string>& argv) {
   int status = 0;
   struct rusage usage {};
   if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return -1;
-  return usage.ru_maxrss;
+    return {};
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return {usage.ru_maxrss, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+long PeakKiB(const std::vector<std::string>& argv) {
+  return Run(argv).kib;
 }
 
 std::string Mb(long kib) {
@@ -58,8 +68,21 @@ ConvertMemoryFigures MeasureConvertMemory(const std::string& convert, const std:
       std::ofstream out(song, std::ios::binary);
       for (int i = 0; i < kSlots[h]; ++i) out << 20 + i % 12 << " 32767 la\r\n";
     }
-    f.wav[h] = PeakKiB({convert, song, folder + "/long.wav"});
-    f.flac[h] = PeakKiB({convert, song, folder + "/long.flac"});
+    const Usage wav = Run({convert, song, folder + "/long.wav"});
+    const Usage flac = Run({convert, song, folder + "/long.flac"});
+    f.wav[h] = wav.kib;
+    f.flac[h] = flac.kib;
+    if (h == 0 && wav.kib >= 0) {
+      // The encoders alone on the same audio: the hour's WAV copied by sox, and
+      // encoded by flac at its default level (libsndfile's, 5).
+      f.cpuWav = wav.cpu;
+      f.cpuFlac = flac.cpu;
+      f.cpuSox = Run({"sox", folder + "/long.wav", folder + "/copy.wav"}).cpu;
+      f.cpuFlacTool =
+          Run({"flac", "-s", "-f", "-o", folder + "/copy.flac", folder + "/long.wav"}).cpu;
+      std::remove((folder + "/copy.wav").c_str());
+      std::remove((folder + "/copy.flac").c_str());
+    }
     const std::string seconds = std::to_string(kSeconds[h]);
     for (const char* ext : {"wav", "flac"}) {
       const long kib = PeakKiB({"sox", "-n", "-r", "48000", "-c", "1", "-b", "16",
@@ -92,11 +115,38 @@ Row ConvertMemoryRow(const ConvertMemoryFigures& f) {
   return r;
 }
 
+Row ConvertTimeRow(const ConvertMemoryFigures& f) {
+  Row r = NewRow("varlo-convert CPU time encoding 1 h of audio (the encoder alone beside)",
+                 "<= 1.15x the encoder");
+  char text[160];
+  if (!f.error.empty() || f.cpuWav < 0) {
+    r.measured = "not taken: " + (f.error.empty() ? std::string("varlo-convert failed") : f.error);
+    r.verdict = Check(false, false);
+    return r;
+  }
+  if (f.cpuSox <= 0 || f.cpuFlacTool <= 0) {
+    std::snprintf(text, sizeof text, "WAV %.2f s, FLAC %.2f s (sox or flac missing)", f.cpuWav,
+                  f.cpuFlac);
+    r.measured = text;
+    r.verdict = Check(false, false);
+    return r;
+  }
+  const double wav = f.cpuWav / f.cpuSox, flac = f.cpuFlac / f.cpuFlacTool;
+  std::snprintf(text, sizeof text,
+                "WAV %.2f s (sox %.2f s: %.2fx), FLAC %.2f s (flac %.2f s: %.2fx)", f.cpuWav,
+                f.cpuSox, wav, f.cpuFlac, f.cpuFlacTool, flac);
+  r.measured = text;
+  r.verdict = Check(true, wav <= 1.15 && flac <= 1.15);
+  return r;
+}
+
 std::string ConvertMemoryNote() {
   return "varlo-convert's peak memory is the peak resident set (getrusage) of a conversion of a "
          "song of 110 or 329 slots of 32767 (1 h and 2 h 59 min 41 s at Tempo 30) to WAV and to "
          "FLAC; sox's is that of `sox -n` writing a square wave of the same length in the same "
-         "format.";
+         "format. Its CPU time (user + system, getrusage) is that of the 1 h conversions; "
+         "beside it, on the same audio, `sox` copying the converter's WAV and `flac` encoding it "
+         "at its default level, as libsndfile does. Each is one run on the loaded machine.";
 }
 
 }  // namespace varlo::bench

@@ -49,6 +49,7 @@ struct Args {
   bool keep = false;
   bool verbose = false;        // every move and every note's frame printed too
   bool onlyPulseIdle = false;  // the idle-on-PulseAudio part alone
+  bool onlyConvert = false;    // the converter's rows alone
 };
 
 bool ParseArgs(int argc, char** argv, Args& a) {
@@ -70,6 +71,9 @@ bool ParseArgs(int argc, char** argv, Args& a) {
       a.verbose = true;
     } else if (arg == "--only" && i + 1 < argc && std::string(argv[i + 1]) == "pulse-idle") {
       a.onlyPulseIdle = true;
+      ++i;
+    } else if (arg == "--only" && i + 1 < argc && std::string(argv[i + 1]) == "convert") {
+      a.onlyConvert = true;
       ++i;
     } else {
       return false;
@@ -160,7 +164,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: varlo_bench --varlo PATH --tap LIB [--convert PATH] [--before PATH] "
                  "[--out PAGE] [--keep] "
-                 "[--verbose] [--only pulse-idle]\n");
+                 "[--verbose] [--only pulse-idle|convert]\n");
     return 2;
   }
   const int64_t suiteStart = MonotonicNowNs();
@@ -174,6 +178,13 @@ int main(int argc, char** argv) {
   if (args.onlyPulseIdle) {
     const PulseIdleSuite pulseIdle = MeasurePulseIdleSuite(setup, args);
     std::printf("\n%s\n", MarkdownTable(PulseIdleRows(pulseIdle)).c_str());
+    if (!args.keep) fs::remove_all(setup.folder);
+    return 0;
+  }
+  if (args.onlyConvert) {
+    const ConvertMemoryFigures f =
+        MeasureConvertMemory(fs::absolute(args.convert).string(), setup.folder);
+    std::printf("\n%s\n", MarkdownTable({ConvertMemoryRow(f), ConvertTimeRow(f)}).c_str());
     if (!args.keep) fs::remove_all(setup.folder);
     return 0;
   }
@@ -242,6 +253,7 @@ int main(int argc, char** argv) {
   for (Row& r : PulseIdleRows(pulseIdle)) rows.push_back(std::move(r));
   for (Row& r : MakeRows(figures)) rows.push_back(std::move(r));
   rows.push_back(ConvertMemoryRow(convertMemory));
+  rows.push_back(ConvertTimeRow(convertMemory));
   std::vector<std::string> notes = LiveNotes(live);
   for (std::string& n : PulseIdleNotes(pulseIdle)) notes.push_back(std::move(n));
   for (std::string& n : MethodNotes(figures)) notes.push_back(std::move(n));

@@ -12,7 +12,7 @@ deb_set="$build_set dpkg-dev debhelper fakeroot"
 test_set="
   libgtest-dev libbenchmark-dev
   tmux python3 strace pulseaudio pulseaudio-utils locales ncurses-term stress-ng
-  midicsv python3-mido sox libsox-fmt-mp3 opus-tools abcmidi libxml2-utils
+  midicsv python3-mido sox libsox-fmt-mp3 flac opus-tools abcmidi libxml2-utils
   musescore3 xvfb timidity python3-numpy ffmpeg lilypond
   openttd-openmsx planetblupi-music-midi
   gcc-avr avr-libc arduino-core-avr simavr libsimavr-dev

@@ -4,6 +4,7 @@
 // clock times into sample indices with SampleAt.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -24,6 +25,7 @@ class Synth {
   // rule (up to 20 kHz) sounds.
   static constexpr int kMaxHz = kSampleRate / 2;
   static constexpr float kLevel = 0.25f;  // -12 dBFS
+  static constexpr size_t kBlock = 8;     // the low-pass's block
 
   // From the next sample on: `hz` sounds, or silence for 0, a negative value
   // or a frequency of kMaxHz or more. A sounding tone keeps its phase and
@@ -34,9 +36,6 @@ class Synth {
   bool Silent() const { return !gate_ && ramp_ == 0; }
 
  private:
-  float Next();
-  void Retune(int hz);
-
   bool gate_ = false;  // a tone is wanted
   int ramp_ = 0;       // envelope position, 0 (closed) to kRampSamples (open)
   int pendingHz_ = 0;  // taken at the next edge; 0 when none
@@ -44,7 +43,11 @@ class Synth {
   double toEdge_ = 0;  // from the current sample to the next edge, in samples
   float level_ = 1;    // the square before band-limiting: +1 or -1
   float carry_ = 0;    // the part of the last edge's correction due on the next sample
-  float lowpass_ = 0;
+  // The low-pass in blocks (Synth.cpp): its value at the block's start, the
+  // block's own part so far, the sample's place in the block.
+  float blockStart_ = 0;
+  float blockOwn_ = 0;
+  size_t blockAt_ = 0;
 };
 
 }  // namespace varlo
