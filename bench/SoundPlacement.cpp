@@ -14,7 +14,7 @@
 #include "harness/ToneEdges.h"
 #include "platform/Monotonic.h"
 #include "platform/sound/Synth.h"
-#include "platform/sound/outputs/SoundOutput.h"
+#include "platform/sound/outputs/Outputs.h"
 
 namespace varlo::bench {
 

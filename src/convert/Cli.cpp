@@ -27,9 +27,11 @@
 #include "convert/song/Timeline.h"
 #include "convert/song/Utf8Text.h"
 #include "core/PitchTable.h"
+#include "platform/BytesIn.h"
 #include "platform/Cp437.h"
 #include "platform/Printable.h"
 #include "platform/Temporaries.h"
+#include "platform/TextOut.h"
 #include "platform/WaitUnit.h"
 #include "store/SongFile.h"
 

@@ -15,6 +15,7 @@
 #include "convert/song/Longest.h"
 #include "convert/web/HtmlWrite.h"
 #include "platform/Files.h"
+#include "platform/TextOut.h"
 #include "platform/sound/ShortestTone.h"
 
 namespace varlo::convert {

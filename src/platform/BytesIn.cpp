@@ -1,12 +1,12 @@
 // Whole files read as they are, for formats that are not text (MIDI): the
 // name found as a load finds it, no byte given a meaning. And the place of a
 // failed read in a text file, found again in its bytes.
+#include "platform/BytesIn.h"
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-
-#include "platform/Files.h"
 
 namespace varlo {
 

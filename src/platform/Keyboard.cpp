@@ -1,7 +1,7 @@
 #include "platform/Keyboard.h"
 
-#include "platform/Files.h"
 #include "platform/KeyBytes.h"
+#include "platform/TextIn.h"
 
 namespace varlo {
 

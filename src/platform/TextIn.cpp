@@ -1,11 +1,12 @@
 // Reading: the integer, text and skip-line reads of the text files.
+#include "platform/TextIn.h"
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
 #include "platform/Cp437.h"
-#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace varlo {

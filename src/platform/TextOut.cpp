@@ -1,5 +1,7 @@
 // Writing: every file goes to a temporary file beside the one it replaces,
 // flushed to disk, and is renamed over it only when complete.
+#include "platform/TextOut.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +12,6 @@
 #include <cstdlib>
 
 #include "platform/FileReasons.h"
-#include "platform/Files.h"
 #include "platform/Temporaries.h"
 
 namespace varlo {

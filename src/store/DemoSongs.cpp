@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ProgramExit.h"
+#include "platform/TextOut.h"
 #include "store/SongFile.h"
 
 namespace varlo {

@@ -1,6 +1,8 @@
 #include "store/Settings.h"
 
 #include "platform/ProgramExit.h"
+#include "platform/TextIn.h"
+#include "platform/TextOut.h"
 #include "store/DemoSongs.h"
 
 namespace varlo {

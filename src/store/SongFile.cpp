@@ -5,7 +5,10 @@
 #include <string>
 
 #include "core/SongStore.h"
+#include "platform/BytesIn.h"
 #include "platform/ProgramExit.h"
+#include "platform/TextIn.h"
+#include "platform/TextOut.h"
 
 namespace varlo {
 

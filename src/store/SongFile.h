@@ -7,6 +7,8 @@
 
 #include "core/Varlo.h"
 #include "platform/Files.h"
+#include "platform/TextIn.h"
+#include "platform/TextOut.h"
 
 namespace varlo {
 

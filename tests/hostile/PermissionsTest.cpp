@@ -13,6 +13,7 @@
 #include "core/Init.h"
 #include "platform/Files.h"
 #include "platform/ProgramExit.h"
+#include "platform/TextOut.h"
 #include "platform/fake/FakePlatform.h"
 #include "store/Settings.h"
 #include "support/Child.h"

@@ -10,6 +10,8 @@
 #include <map>
 
 #include "platform/Files.h"
+#include "platform/TextIn.h"
+#include "platform/TextOut.h"
 #include "support/TempFolder.h"
 
 namespace varlo {

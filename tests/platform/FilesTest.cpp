@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/BytesIn.h"
 #include "platform/Files.h"
 #include "platform/ProgramExit.h"
+#include "platform/TextIn.h"
+#include "platform/TextOut.h"
 #include "support/TempFolder.h"
 
 namespace varlo {

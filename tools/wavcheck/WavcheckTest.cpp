@@ -10,7 +10,7 @@
 #include "Check.h"
 #include "Cli.h"
 #include "WavRead.h"
-#include "platform/sound/outputs/SoundOutput.h"
+#include "platform/sound/outputs/Outputs.h"
 #include "support/TempFolder.h"
 
 namespace wavcheck {

@@ -10,9 +10,11 @@
 #include "convert/song/ConvertError.h"
 #include "convert/song/DescriptorInput.h"
 #include "convert/song/Utf8Text.h"
+#include "platform/BytesIn.h"
 #include "platform/Cp437.h"
 #include "platform/Files.h"
 #include "platform/ProgramExit.h"
+#include "platform/TextIn.h"
 #include "store/Settings.h"
 #include "store/SongFile.h"
 

@@ -11,6 +11,9 @@
 
 namespace varlo {
 
+// What the platform keeps and its jobs' parts (RealPlatformState.h).
+struct RealPlatformState;
+
 class RealPlatform : public Platform {
  public:
   RealPlatform();
@@ -34,8 +37,7 @@ class RealPlatform : public Platform {
   void Shutdown(std::string_view lastLines = {});
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<RealPlatformState> impl_;
 };
 
 }  // namespace varlo

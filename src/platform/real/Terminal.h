@@ -5,6 +5,11 @@
 // 24 of them that matter; a smaller one shows a notice until it is made large
 // enough. On a terminal that keeps a stack of titles the window title says
 // what runs.
+//
+// One job a file: Terminal.cpp curses' start and end, and the modes around
+// a stop; TerminalScreen.cpp the frame; TerminalTitle.cpp the title;
+// TerminalKeys.cpp the key reader; TerminalRestore.h the way back on every
+// way out.
 #pragma once
 
 #include <array>
@@ -34,6 +39,11 @@ std::string WindowTitle(std::string_view songName, std::string_view noSound);
 
 class Terminal {
  public:
+  // The longest side of a window curses is given; past it the window gets a
+  // notice, as one too small does (curses counts in 16 bits and holds every
+  // cell three times).
+  static constexpr int kMaxSide = 1000;
+
   Terminal() = default;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;

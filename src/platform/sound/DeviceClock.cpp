@@ -10,6 +10,13 @@
 
 namespace varlo {
 
+namespace {
+
+// How often a buffer held for a change looks again whether it was made.
+constexpr int64_t kHoldLookNs = 200'000;
+
+}  // namespace
+
 DeviceClock::DeviceClock(int64_t startNs, bool paced)
     : startNs_(startNs), paced_(paced), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
@@ -103,7 +110,7 @@ int64_t DeviceClock::RenderAtNs(int64_t nowNs, int64_t position, int64_t size) {
     ++changesLate_;
     return nowNs;
   }
-  return nowNs + 200'000;
+  return nowNs + kHoldLookNs;
 }
 
 void DeviceClock::Rendered(int64_t end) {

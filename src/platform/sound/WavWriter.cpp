@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/TextOut.h"
+
 namespace varlo {
 
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/Files.h"
+#include "platform/TextOut.h"
 #include "platform/sound/ShortestTone.h"
 #include "platform/sound/Synth.h"
 

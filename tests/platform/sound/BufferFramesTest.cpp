@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/sound/outputs/BufferFrames.h"
+#include "platform/sound/BufferFrames.h"
 
 namespace varlo {
 namespace {

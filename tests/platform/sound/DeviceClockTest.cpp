@@ -8,6 +8,7 @@
 
 #include "platform/sound/ChangeQueue.h"
 #include "platform/sound/DeviceClock.h"
+#include "platform/sound/DeviceFeed.h"
 #include "platform/sound/Synth.h"
 
 namespace varlo {
@@ -53,9 +54,10 @@ struct Change {
 // change made when the device has played up to its time less the lead (the
 // first one live), woken by the device or by its own timeout, `lateNs`
 // after it could have been every `lateEvery`-th time (a busy machine).
-// Gives the output sample on which each change landed.
+// Gives the output sample on which each change landed; `held` counts the
+// buffers the device held for a change not yet made.
 std::vector<int64_t> Play(const FakeDevice& device, const std::vector<Change>& song,
-                          int64_t lateNs = 0, int lateEvery = 0) {
+                          int64_t lateNs = 0, int lateEvery = 0, int* held = nullptr) {
   DeviceClock clock(0, device.paced);
   clock.Restart(0, 1);
   ChangeQueue queue;
@@ -69,7 +71,7 @@ std::vector<int64_t> Play(const FakeDevice& device, const std::vector<Change>& s
     auto* ctx = static_cast<Context*>(c);
     ctx->landed->push_back(ctx->position + frame);
   };
-  const int64_t leadNs = NsAt(2 * device.frames) + 4 * kMs;
+  const int64_t leadNs = DeviceFeed(0, static_cast<int>(device.frames)).LeadNs();
   std::vector<float> buffer(static_cast<size_t>(device.frames));
 
   size_t next = 0;     // the change the program makes next
@@ -109,6 +111,7 @@ std::vector<int64_t> Play(const FakeDevice& device, const std::vector<Change>& s
     }
     const int64_t due = clock.RenderAtNs(nowNs, position, device.frames);
     if (due > nowNs) {
+      if (held) ++*held;
       askedNs = due;
       continue;
     }
@@ -173,6 +176,19 @@ TEST(DeviceClockTest, EveryNoteIsWholeWhateverTheDeviceDoes) {
   for (const Case& c : cases) ExpectWhole(Play(c.device, kSong, c.lateNs, c.lateEvery), c.what);
 }
 
+// The lead covers a device that asks for two buffers at once: the program
+// has made every change before the device wants it, so no buffer is held.
+TEST(DeviceClockTest, TheLeadCoversTwoBuffersAskedAtOnce) {
+  const FakeDevice devices[] = {
+      {}, {.burst = 2}, {.frames = 1024, .burst = 2}, {.frames = 128, .rate = 1.001, .burst = 2}};
+  for (const FakeDevice& device : devices) {
+    SCOPED_TRACE(device.frames * 10 + device.burst);
+    int held = 0;
+    ExpectWhole(Play(device, kSong, 0, 0, &held), "in bursts");
+    EXPECT_EQ(held, 0);
+  }
+}
+
 // The program's waits follow the device: a stream that starts late delays
 // the song by as much (up to the bound), a stall by its length.
 TEST(DeviceClockTest, TheProgramWaitsWithTheDevice) {
@@ -196,6 +212,70 @@ TEST(DeviceClockTest, TheProgramWaitsWithTheDevice) {
   const std::string report = clock.Report();
   EXPECT_NE(report.find("started late 1 time (at worst 2.05 s)"), std::string::npos) << report;
   EXPECT_NE(report.find("past 2 s"), std::string::npos) << report;
+}
+
+// A device that stops asking for buffers while a note sounds holds the song
+// up by as long, up to the bound of 2 s after its last buffer; past it the
+// song goes on by the program's clock. After the run a stall of 100 ms or
+// more is said, and whether the song waited for all of it.
+TEST(DeviceClockTest, AStallHoldsTheSongUpToTheBound) {
+  struct Case {
+    int64_t gapNs;        // between the buffers before and after the stall
+    int64_t endsAfterNs;  // the wait's end after the buffer before the stall
+    const char* said;
+  } cases[] = {
+      {90 * kMs, 90 * kMs, ""},
+      {300 * kMs, 300 * kMs,
+       "varlo: the sound device stalled 1 time (0.30 s in all); the song waited for it"},
+      {1500 * kMs, 1500 * kMs,
+       "varlo: the sound device stalled 1 time (1.50 s in all); the song waited for it"},
+      {2500 * kMs, 2000 * kMs,
+       "varlo: the sound device stalled 1 time (2.50 s in all); kept the song waiting past 2 s, "
+       "after which it went on without it (late, not cut)"},
+  };
+  const int64_t periodNs = NsAt(256);
+  constexpr int kBefore = 94;  // the buffer before the stall, about 500 ms in
+  const int64_t lastNs = 1 * kMs + kBefore * periodNs;
+  // A clock time that the buffer after the stall renders.
+  const int64_t wantNs = lastNs + periodNs + 1 * kMs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gapNs / kMs);
+    DeviceClock clock(0, false);
+    clock.Restart(0);
+    clock.MadeUntil(60'000 * kMs);  // a song plays
+    auto askedNs = [&](int64_t k) {
+      return k <= kBefore ? 1 * kMs + k * periodNs
+                          : lastNs + c.gapNs + (k - kBefore - 1) * periodNs;
+    };
+    auto woken = [&] {
+      uint64_t n = 0;
+      return read(clock.WakeFd(), &n, sizeof n) == sizeof n;
+    };
+    // The program starts its wait at 400 ms and sleeps as the clock says,
+    // unless the device wakes it first.
+    int64_t k = 0, wakeNs = 400 * kMs, endedNs = -1;
+    while (endedNs < 0 && wakeNs < 10'000 * kMs) {
+      if (askedNs(k) <= wakeNs) {
+        const int64_t nowNs = askedNs(k);
+        ASSERT_TRUE(clock.Begin(nowNs, k * 256, std::nullopt, false));
+        clock.Rendered(++k * 256);
+        if (woken()) wakeNs = nowNs;
+        continue;
+      }
+      const int64_t left = clock.UntilPlayedNs(wantNs, wakeNs);
+      if (left <= 0) {
+        endedNs = wakeNs;
+      } else {
+        wakeNs += left;
+      }
+    }
+    EXPECT_EQ(endedNs - lastNs, c.endsAfterNs);
+    for (; askedNs(k) < 4'000 * kMs; ++k) {  // the device comes back
+      clock.Begin(askedNs(k), k * 256, std::nullopt, false);
+      clock.Rendered((k + 1) * 256);
+    }
+    EXPECT_EQ(clock.Report(), c.said);
+  }
 }
 
 // A rest makes no change: a device never holds its buffer for one while the

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/real/FatalSignals.h"
+#include "platform/sound/outputs/Outputs.h"
 #include "platform/sound/outputs/PcspkrOutput.h"
-#include "platform/sound/outputs/SoundOutput.h"
 #include "support/TempFolder.h"
 
 namespace varlo {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/Monotonic.h"
-#include "platform/sound/outputs/SoundOutput.h"
+#include "platform/sound/outputs/Outputs.h"
 #include "support/PulseServer.h"
 #include "support/TempFolder.h"
 

@@ -9,7 +9,7 @@
 
 #include "platform/sound/ChangeQueue.h"
 #include "platform/sound/Synth.h"
-#include "platform/sound/outputs/SoundOutput.h"
+#include "platform/sound/outputs/Outputs.h"
 #include "support/TempFolder.h"
 
 namespace varlo {

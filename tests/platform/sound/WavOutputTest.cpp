@@ -11,7 +11,7 @@
 
 #include "platform/sound/ChangeQueue.h"
 #include "platform/sound/Synth.h"
-#include "platform/sound/outputs/SoundOutput.h"
+#include "platform/sound/outputs/Outputs.h"
 #include "support/Child.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/sound/outputs/SoundOutput.h"
+#include "platform/sound/SoundOutput.h"
 
 namespace varlo {
 

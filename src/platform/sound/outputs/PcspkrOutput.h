@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/sound/outputs/SoundOutput.h"
+#include "platform/sound/SoundOutput.h"
 
 namespace varlo {
 

@@ -12,11 +12,9 @@
 #include <vector>
 
 #include "platform/Monotonic.h"
+#include "platform/sound/QuietStderr.h"
 #include "platform/sound/Synth.h"
-#include "platform/sound/outputs/BufferFrames.h"
-#include "platform/sound/outputs/CloseWithin.h"
-#include "platform/sound/outputs/DeviceFeed.h"
-#include "platform/sound/outputs/QuietStderr.h"
+#include "platform/sound/outputs/ClockedOutput.h"
 
 namespace varlo {
 
@@ -31,8 +29,6 @@ constexpr int kStartSilenceFrames = kSampleRate / 250;
 constexpr pa_usec_t kConnectTimeoutUs = 500'000;
 // A server that went away is tried again at a tone, at most this often.
 constexpr int64_t kRetryEveryNs = 1'000'000'000;
-// How long Close lets the last tone and its ramp reach the server.
-constexpr int64_t kCloseBoundNs = 300'000'000;
 
 constexpr uint32_t BytesOf(int frames) {
   return static_cast<uint32_t>(frames) * sizeof(float);
@@ -56,9 +52,9 @@ class Lock {
   pa_threaded_mainloop* loop_;
 };
 
-class PulseOutput : public SoundOutput {
+class PulseOutput : public ClockedOutput {
  public:
-  explicit PulseOutput(int64_t startNs) : feed_(startNs, BufferFrames()), startNs_(startNs) {}
+  explicit PulseOutput(int64_t startNs) : ClockedOutput(startNs), startNs_(startNs) {}
   ~PulseOutput() override { Shut(); }
 
   bool Open(std::string& reason) {
@@ -86,28 +82,13 @@ class PulseOutput : public SoundOutput {
     return true;
   }
 
-  void SetTone(int hz, int64_t timeNs) override { Send(hz, timeNs, false); }
-  void SetLiveTone(int hz, int64_t timeNs) override { Send(hz, timeNs, true); }
-
-  // Lets the last change and the stop ramp reach the server, unless it has
-  // stalled or the way out's bound is near. Taking the stream down only
-  // sends to the server, so a stopped one cannot hold it.
+  // Taking the stream down only sends to the server, so a stopped one
+  // cannot hold the close.
   void Close(int64_t timeNs) override {
-    if (!lost_.load()) {
-      MadeUntil(kAllMade);
-      Send(0, timeNs, false);
-      const int64_t untilNs = timeNs + NsAt(Synth::kRampSamples + 2 * feed_.frames());
-      const int64_t deadline = CloseDeadlineNs(std::max(MonotonicNowNs(), timeNs) + kCloseBoundNs);
-      while (!Played(untilNs) && MonotonicNowNs() < deadline) {
-        while (!SleepUntil(MonotonicNowNs() + 2'000'000)) {
-        }
-      }
-    }
+    if (!lost_.load()) Drain(timeNs);
     Shut();
     feed_.WriteTrace(false);
   }
-
-  int64_t LeadNs() const override { return feed_.LeadNs(); }
 
   // A corked stream plays nothing: the program's own clock times a wait then
   // (a long rest of a song). None of these takes the loop's lock: a write
@@ -116,11 +97,7 @@ class PulseOutput : public SoundOutput {
   int64_t UntilPlayedNs(int64_t timeNs, int64_t nowNs) override {
     return corked_ || lost_ ? timeNs - nowNs : feed_.UntilPlayedNs(timeNs, nowNs);
   }
-  int WakeFd() const override { return feed_.WakeFd(); }
-  void DrainWake() override { feed_.DrainWake(); }
   bool Running(int64_t nowNs) const override { return !corked_ && !lost_ && feed_.Running(nowNs); }
-  void MadeUntil(int64_t timeNs) override { feed_.MadeUntil(timeNs); }
-  void FramePresented(int64_t nowNs) override { feed_.FramePresented(nowNs); }
   // The server tells each underrun itself: a late request that cost nothing
   // is not said.
   std::string Report() const override {
@@ -140,12 +117,10 @@ class PulseOutput : public SoundOutput {
   }
 
  private:
-  // Whether the server has played up to clock time `untilNs` (a corked
-  // stream has nothing more to play).
-  bool Played(int64_t untilNs) {
+  // A corked stream has nothing more to play.
+  bool Played(int64_t untilNs) override {
     Lock lock(loop_);
-    return corked_ || lost_ ||
-           (feed_.Flush() && feed_.UntilPlayedNs(untilNs, MonotonicNowNs()) <= 0);
+    return corked_ || lost_ || ClockedOutput::Played(untilNs);
   }
 
   bool Fail(std::string& reason, const char* why) {
@@ -331,7 +306,7 @@ class PulseOutput : public SoundOutput {
   // Takes no lock: the loop's thread may be holding a buffer for this very
   // change. A corked stream is started again by the loop's thread, woken by
   // the change.
-  void Send(int hz, int64_t timeNs, bool live) {
+  void Send(int hz, int64_t timeNs, bool live) override {
     if (lost_.load()) {
       // Nothing plays the song meanwhile: its notes would all sound once the
       // server is back. A key's tone and the silences wait for it, at once.
@@ -400,8 +375,7 @@ class PulseOutput : public SoundOutput {
     Write(bytes - lead);
   }
 
-  // Loop thread (or the program's, with the loop locked): the server wants
-  // `bytes` more.
+  // Loop thread: the server ran out of samples.
   static void RanDry(pa_stream*, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
     if (out->feed_.SilentSinceNs() >= 0) return;  // a silence loses nothing
@@ -409,6 +383,8 @@ class PulseOutput : public SoundOutput {
     out->feed_.RanDry(MonotonicNowNs());
   }
 
+  // Loop thread (or the program's, with the loop locked): the server wants
+  // `bytes` more.
   static void Requested(pa_stream*, size_t bytes, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
     if (!out->corked_) out->Write(bytes);
@@ -500,7 +476,6 @@ class PulseOutput : public SoundOutput {
     }
   }
 
-  DeviceFeed feed_;
   const int64_t startNs_;
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;

@@ -2,7 +2,7 @@
 // PipeWire's PulseAudio service), corked while nothing sounds.
 #pragma once
 
-#include "platform/sound/outputs/SoundOutput.h"
+#include "platform/sound/SoundOutput.h"
 
 namespace varlo {
 

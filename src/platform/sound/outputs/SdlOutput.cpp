@@ -4,18 +4,16 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <span>
 #include <string_view>
 
 #include "platform/Monotonic.h"
+#include "platform/sound/CloseWithin.h"
+#include "platform/sound/QuietStderr.h"
 #include "platform/sound/Synth.h"
-#include "platform/sound/outputs/BufferFrames.h"
-#include "platform/sound/outputs/CloseWithin.h"
-#include "platform/sound/outputs/DeviceFeed.h"
-#include "platform/sound/outputs/QuietStderr.h"
+#include "platform/sound/outputs/ClockedOutput.h"
 
 namespace varlo {
 
@@ -36,10 +34,9 @@ bool ClosesWhenIdle(std::string_view driver) {
   return driver != "disk" && driver != "pulseaudio";
 }
 
-class SdlOutput : public SoundOutput {
+class SdlOutput : public ClockedOutput {
  public:
-  explicit SdlOutput(int64_t startNs)
-      : feed_(std::make_shared<DeviceFeed>(startNs, BufferFrames())) {}
+  explicit SdlOutput(int64_t startNs) : ClockedOutput(startNs) {}
   ~SdlOutput() override { Shut(); }
 
   bool Open(std::string& reason) {
@@ -61,23 +58,8 @@ class SdlOutput : public SoundOutput {
     return OpenDevice(reason);
   }
 
-  void SetTone(int hz, int64_t timeNs) override { Send(hz, timeNs, false); }
-  void SetLiveTone(int hz, int64_t timeNs) override { Send(hz, timeNs, true); }
-
-  // Lets the last change and the stop ramp reach the device before it is
-  // closed, unless the device has stalled or the way out's bound is near.
   void Close(int64_t timeNs) override {
-    if (device_ != 0) {
-      feed_->MadeUntil(kAllMade);
-      Send(0, timeNs, false);
-      const int64_t untilNs = timeNs + NsAt(Synth::kRampSamples + 2 * feed_->frames());
-      const int64_t deadline = CloseDeadlineNs(std::max(MonotonicNowNs(), timeNs) + 300'000'000);
-      while ((!feed_->Flush() || feed_->UntilPlayedNs(untilNs, MonotonicNowNs()) > 0) &&
-             MonotonicNowNs() < deadline) {
-        while (!SleepUntil(MonotonicNowNs() + 2'000'000)) {
-        }
-      }
-    }
+    if (device_ != 0) Drain(timeNs);
     // SDL's close joins its audio thread, which a stopped server holds: past
     // the bound the device is left to the process's end, and the close keeps
     // the feed that its callback uses.
@@ -86,29 +68,26 @@ class SdlOutput : public SoundOutput {
     device_ = 0;
     initialised_ = false;
     if (initialised)
-      CloseWithin([device, initialised, feed = feed_] {
+      CloseWithin([device, initialised, feed = sharedFeed_] {
         static_cast<void>(feed);
         Shut(device, initialised);
       });
-    feed_->WriteTrace(!behindServer_);
+    feed_.WriteTrace(!behindServer_);
   }
-
-  int64_t LeadNs() const override { return feed_->LeadNs(); }
 
   // The device closes 2 s after the end of the last tone: from when the
   // audio thread first rendered nothing but silence.
   int64_t IdleDueNs() const override {
     if (device_ == 0 || !closesWhenIdle_) return -1;
-    const int64_t silentSince = feed_->SilentSinceNs();
+    const int64_t silentSince = feed_.SilentSinceNs();
     if (silentSince >= 0) return silentSince + kIdleCloseNs;
     // A tone sounds until the program changes it; a stop has yet to be rendered.
     return lastHz_ > 0 ? -1 : MonotonicNowNs() + kSilenceLookNs;
   }
 
   void Idle(int64_t nowNs) override {
-    const int64_t silentSince = feed_->SilentSinceNs();
-    if (device_ == 0 || !feed_->Drained() || silentSince < 0 ||
-        nowNs - silentSince < kIdleCloseNs) {
+    const int64_t silentSince = feed_.SilentSinceNs();
+    if (device_ == 0 || !feed_.Drained() || silentSince < 0 || nowNs - silentSince < kIdleCloseNs) {
       return;
     }
     SDL_CloseAudioDevice(device_);
@@ -116,18 +95,14 @@ class SdlOutput : public SoundOutput {
   }
 
   int64_t UntilPlayedNs(int64_t timeNs, int64_t nowNs) override {
-    return device_ == 0 ? timeNs - nowNs : feed_->UntilPlayedNs(timeNs, nowNs);
+    return device_ == 0 ? timeNs - nowNs : feed_.UntilPlayedNs(timeNs, nowNs);
   }
-  int WakeFd() const override { return feed_->WakeFd(); }
-  void DrainWake() override { feed_->DrainWake(); }
-  bool Running(int64_t nowNs) const override { return device_ != 0 && feed_->Running(nowNs); }
-  void MadeUntil(int64_t timeNs) override { feed_->MadeUntil(timeNs); }
-  void FramePresented(int64_t nowNs) override { feed_->FramePresented(nowNs); }
+  bool Running(int64_t nowNs) const override { return device_ != 0 && feed_.Running(nowNs); }
 
   // Behind SDL2's pulseaudio driver the server's own buffer lies between a
   // late callback and the speaker, and was measured to cover it: only a
   // card's driver runs dry with the callback.
-  std::string Report() const override { return feed_->LateReport(!behindServer_); }
+  std::string Report() const override { return feed_.LateReport(!behindServer_); }
 
  private:
   // Signals are the program thread's business: the threads SDL starts
@@ -140,14 +115,14 @@ class SdlOutput : public SoundOutput {
     // nothing until its server starts it, and the server dropped some of
     // what came first (a note 4 to 5 ms short, measured): two buffers of
     // silence go first.
-    feed_->Restart(paced_, kSilentBuffers);
+    feed_.Restart(paced_, kSilentBuffers);
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
     want.format = AUDIO_F32SYS;
     want.channels = 1;
-    want.samples = static_cast<Uint16>(feed_->frames());
+    want.samples = static_cast<Uint16>(feed_.frames());
     want.callback = &SdlOutput::Callback;
-    want.userdata = feed_.get();
+    want.userdata = &feed_;
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to whatever the device takes.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -158,17 +133,17 @@ class SdlOutput : public SoundOutput {
     return device_ != 0;
   }
 
-  void Send(int hz, int64_t timeNs, bool live) {
+  void Send(int hz, int64_t timeNs, bool live) override {
     if (!initialised_) return;
     lastHz_ = hz;
     if (device_ == 0) {
       // Closed while idle: the next tone opens it again. Silence needs no device.
-      if (hz <= 0 && feed_->Drained()) return;
+      if (hz <= 0 && feed_.Drained()) return;
       std::string reason;
       if (!OpenDevice(reason)) return;
       live = true;
     }
-    feed_->Send(hz, timeNs, live);
+    feed_.Send(hz, timeNs, live);
   }
 
   void Shut() {
@@ -187,7 +162,6 @@ class SdlOutput : public SoundOutput {
         std::span(floats, static_cast<size_t>(len) / sizeof(float)));
   }
 
-  std::shared_ptr<DeviceFeed> feed_;
   SDL_AudioDeviceID device_ = 0;
   bool initialised_ = false;
   bool paced_ = false;

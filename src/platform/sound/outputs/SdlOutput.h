@@ -1,7 +1,7 @@
 // VARLO_AUDIO=sdl (the default): the speaker through an SDL2 audio device.
 #pragma once
 
-#include "platform/sound/outputs/SoundOutput.h"
+#include "platform/sound/SoundOutput.h"
 
 namespace varlo {
 

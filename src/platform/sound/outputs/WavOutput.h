@@ -1,7 +1,7 @@
 // VARLO_AUDIO=wav:PATH: the speaker's output as a 16-bit mono 48 kHz WAV file.
 #pragma once
 
-#include "platform/sound/outputs/SoundOutput.h"
+#include "platform/sound/SoundOutput.h"
 
 namespace varlo {
 

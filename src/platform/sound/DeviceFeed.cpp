@@ -1,4 +1,4 @@
-#include "platform/sound/outputs/DeviceFeed.h"
+#include "platform/sound/DeviceFeed.h"
 
 #include <algorithm>
 #include <cstdio>

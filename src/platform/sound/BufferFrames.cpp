@@ -1,4 +1,4 @@
-#include "platform/sound/outputs/BufferFrames.h"
+#include "platform/sound/BufferFrames.h"
 
 #include <cstdlib>
 

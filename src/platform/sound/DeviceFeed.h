@@ -13,9 +13,9 @@
 #include <span>
 #include <string>
 
+#include "platform/sound/AudioTrace.h"
 #include "platform/sound/ChangeQueue.h"
 #include "platform/sound/DeviceClock.h"
-#include "platform/sound/outputs/AudioTrace.h"
 
 namespace varlo {
 

@@ -1,4 +1,4 @@
-#include "platform/sound/outputs/QuietStderr.h"
+#include "platform/sound/QuietStderr.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,7 +1,8 @@
 // Where the speaker's tone goes: a PulseAudio stream, an SDL2 audio device, a
-// WAV file, the PC's own speaker, or nowhere. Every change carries its clock time, so the
-// synthesiser places it at its own sample whatever the device's buffer size. Each output is one
-// file with one opener, and one row of the table in SoundOutput.cpp.
+// WAV file, the PC's own speaker, or nowhere. Every change carries its clock
+// time, so the synthesiser places it at its own sample whatever the device's
+// buffer size. Each output is one file in outputs/ with one opener, and one
+// row of the table in outputs/Outputs.cpp.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +34,8 @@ class SoundOutput {
   // stalls or runs in bursts delays the song and never shortens or lengthens
   // a note. The defaults are an output without a clock (none, wav:, pcspkr):
   // the monotonic clock is the device's. DeviceClock holds the rule for
-  // outputs that have one; they forward these five calls to it.
+  // outputs that have one, which forward these five calls to it through
+  // their DeviceFeed (outputs/ClockedOutput.h).
   //
   // A wait for a change due at clock time T ends when UntilPlayedNs(T - lead,
   // now) is 0 or less:
@@ -81,14 +83,5 @@ class SoundOutput {
 // starting at `nowNs`. On failure: nullptr, and `reason` says why.
 using OutputOpener = std::unique_ptr<SoundOutput>(std::string_view argument, int64_t nowNs,
                                                   std::string& reason);
-
-// Chosen by VARLO_AUDIO: "pulse", "sdl", "wav:PATH", "pcspkr[:DEVICE]" or
-// "none", or a list of them ("pcspkr,sdl"): the first that opens; empty or
-// unset is "pulse,sdl". When none opens a silent output is returned and
-// `warning` says, for stderr after the terminal is back, why each failed
-// ("varlo: no sound: sdl: ...; pcspkr: ..."), and on a second line that
-// VARLO_AUDIO=wav:FILE records instead, unless a file was tried.
-std::unique_ptr<SoundOutput> OpenSoundOutput(std::string_view spec, int64_t nowNs,
-                                             std::string& warning);
 
 }  // namespace varlo

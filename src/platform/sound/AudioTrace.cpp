@@ -1,4 +1,4 @@
-#include "platform/sound/outputs/AudioTrace.h"
+#include "platform/sound/AudioTrace.h"
 
 #include <cstdio>
 #include <cstdlib>

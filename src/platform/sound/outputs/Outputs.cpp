@@ -1,4 +1,4 @@
-#include "platform/sound/outputs/SoundOutput.h"
+#include "platform/sound/outputs/Outputs.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "platform/sound/outputs/CloseWithin.h"
+#include "platform/sound/CloseWithin.h"
 
 #include <pthread.h>
 #include <signal.h>
