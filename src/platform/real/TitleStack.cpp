@@ -50,8 +50,9 @@ bool KeepsTitlesByAnswers(std::string_view answers) {
   }
   if (std::size_t at = answers.find("\x1b[>"); at != answers.npos) {
     int kind = 0;
+    // Past four digits no kind is known: the count stops there, never overflows.
     for (at += 3; at < answers.size() && answers[at] >= '0' && answers[at] <= '9'; ++at)
-      kind = kind * 10 + (answers[at] - '0');
+      if (kind < 1000) kind = kind * 10 + (answers[at] - '0');
     for (int known : kKinds)
       if (kind == known) return true;
   }

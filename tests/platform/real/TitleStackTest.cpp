@@ -44,6 +44,8 @@ TEST(TitleStack, ByAnswers) {
       {"Konsole", "\x1b[>1;115;0c\x1b[?62;c", false},
       {"DA1 alone", "\x1b[?6c", false},
       {"nothing", "", false},
+      {"a kind of many digits", "\x1b[>4166666666666666666666;3;9c", false},
+      {"a known kind's digits and more", "\x1b[>4100;0;0c", false},
   };
   for (const auto& c : cases) EXPECT_EQ(KeepsTitlesByAnswers(c.answers), c.kept) << c.what;
 }
